@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <exception>
 
-#include "app/Prompt.h"
+#include "widgets/Prompt.h"
 
 class TQuillbornApp : public QApplication {
 public:

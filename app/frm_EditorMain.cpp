@@ -18,12 +18,12 @@
 #include <QUrl>
 
 #include "app/EditCommand.h"
-#include "app/UiCommon.h"
-#include "app/Prompt.h"
+#include "widgets/UiCommon.h"
+#include "widgets/Prompt.h"
 #include "render/map_views.h"
 #include "rom/Errors.h"
-#include "tools/core_backup.h"
-#include "tools/core_detect.h"
+#include "files/backup.h"
+#include "files/detect.h"
 
 const bool DebugBuild = false;
 

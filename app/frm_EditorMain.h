@@ -8,9 +8,9 @@
 #include <QUndoStack>
 #include <memory>
 
-#include "app/ImageView.h"
-#include "app/Prompt.h"
-#include "config/classes_configuration.h"
+#include "widgets/ImageView.h"
+#include "widgets/Prompt.h"
+#include "settings/classes_configuration.h"
 #include "model/classes_romdata.h"
 
 class QAction;

@@ -4,13 +4,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "app/Prompt.h"
-#include "app/UiCommon.h"
+#include "widgets/Prompt.h"
+#include "widgets/UiCommon.h"
 #include "app/frm_EditorMain.h"
-#include "tools/core_emulator.h"
-#include "tools/frm_BackupManagement.h"
-#include "tools/frm_Distribution.h"
-#include "tools/frm_OpenDialog.h"
+#include "files/emulator.h"
+#include "dialogs/frm_BackupManagement.h"
+#include "dialogs/frm_Distribution.h"
+#include "dialogs/frm_OpenDialog.h"
 
 void TfrmEditorMain::ConnectFileCommands() {
     connect(Action("actOpenROM"), &QAction::triggered, this, &TfrmEditorMain::OpenROMCommand);

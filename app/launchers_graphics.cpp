@@ -2,7 +2,7 @@
 // level settings. The work after each dialog is a function of its own, so that it can be driven
 // without a modal loop.
 
-#include "app/Prompt.h"
+#include "widgets/Prompt.h"
 #include "app/frm_EditorMain.h"
 #include "dialogs/frm_LevelSettings.h"
 #include "dialogs/frm_PaletteEditor.h"

@@ -2,18 +2,18 @@
 
 #include <QFileInfo>
 
-#include "app/Prompt.h"
-#include "app/UiCommon.h"
+#include "widgets/Prompt.h"
+#include "widgets/UiCommon.h"
 #include "app/frm_EditorMain.h"
-#include "config/frm_Preferences.h"
+#include "dialogs/frm_Preferences.h"
 #include "dialogs/frm_EnemyProperties.h"
 #include "dialogs/frm_GoToLevel.h"
 #include "dialogs/frm_LevelMap.h"
 #include "dialogs/frm_SpecialObjProperties.h"
-#include "tools/frm_About.h"
-#include "tools/frm_DebugROMViewer.h"
-#include "tools/frm_FileProperties.h"
-#include "tools/frm_KeyboardLayouts.h"
+#include "dialogs/frm_About.h"
+#include "dialogs/frm_DebugROMViewer.h"
+#include "dialogs/frm_FileProperties.h"
+#include "dialogs/frm_KeyboardLayouts.h"
 
 void TfrmEditorMain::ConnectInfoCommands() {
     connect(Action("actPreferences"), &QAction::triggered, this, [this] {

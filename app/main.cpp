@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/Application.h"
-#include "app/Prompt.h"
+#include "widgets/Prompt.h"
 #include "app/frm_EditorMain.h"
 
 

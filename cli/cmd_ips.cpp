@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "tools/core_ips.h"
+#include "files/ips.h"
 
 int CmdIPS(const TCliArgs& args) {
     const std::string& action = args.Positional(1, "ips action (create or apply)");

@@ -14,7 +14,7 @@
 #include "cli/commands.h"
 #include "model/classes_romdata.h"
 #include "rom/Errors.h"
-#include "tools/core_detect.h"
+#include "files/detect.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "app/ImageView.h"
+#include "widgets/ImageView.h"
 
 class QLabel;
 class TROMData;

@@ -14,9 +14,9 @@
 #include <QTabWidget>
 #include <numeric>
 
-#include "app/Prompt.h"
-#include "dialogs/DialogParts.h"
-#include "dialogs/VeskHexEdit.h"
+#include "widgets/Prompt.h"
+#include "widgets/DialogParts.h"
+#include "widgets/VeskHexEdit.h"
 #include "model/IniFile.h"
 
 namespace {

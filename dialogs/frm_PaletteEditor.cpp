@@ -7,8 +7,8 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 
-#include "app/Prompt.h"
-#include "dialogs/DialogParts.h"
+#include "widgets/Prompt.h"
+#include "widgets/DialogParts.h"
 #include "model/IniFile.h"
 
 namespace {

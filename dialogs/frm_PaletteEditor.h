@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "app/ImageView.h"
+#include "widgets/ImageView.h"
 #include "model/classes_romdata.h"
 
 class QComboBox;

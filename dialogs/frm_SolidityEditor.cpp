@@ -7,10 +7,10 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
-#include "app/Prompt.h"
-#include "dialogs/DialogParts.h"
-#include "config/classes_configuration.h"
-#include "dialogs/VeskHexEdit.h"
+#include "widgets/Prompt.h"
+#include "widgets/DialogParts.h"
+#include "settings/classes_configuration.h"
+#include "widgets/VeskHexEdit.h"
 #include "model/IniFile.h"
 
 TfrmSolidityEditor::TfrmSolidityEditor(TROMData& model, TEditorConfig& settings, QWidget* parent)

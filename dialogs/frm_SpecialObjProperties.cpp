@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Prompt.h"
-#include "dialogs/VeskHexEdit.h"
+#include "widgets/Prompt.h"
+#include "widgets/VeskHexEdit.h"
 #include "model/classes_romdata.h"
 
 TfrmSpecialObjProperties::TfrmSpecialObjProperties(TROMData& rom, int objectIndex, QWidget* parent)

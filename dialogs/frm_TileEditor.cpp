@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "config/classes_configuration.h"
+#include "settings/classes_configuration.h"
 
 void TStretchView::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "app/ImageView.h"
+#include "widgets/ImageView.h"
 #include "model/classes_romdata.h"
 
 class QPushButton;

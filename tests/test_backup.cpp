@@ -9,7 +9,7 @@
 #include <random>
 
 #include "support/fixtures.h"
-#include "tools/core_backup.h"
+#include "files/backup.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "config/classes_configuration.h"
+#include "settings/classes_configuration.h"
 #include "model/IniFile.h"
 #include "rom/Errors.h"
 

@@ -13,7 +13,7 @@
 
 #include "rom/Errors.h"
 #include "support/fixtures.h"
-#include "tools/core_ips.h"
+#include "files/ips.h"
 
 namespace fs = std::filesystem;
 

@@ -20,12 +20,12 @@
 
 #include "app/Application.h"
 #include "app/frm_EditorMain.h"
-#include "tools/core_backup.h"
-#include "tools/core_emulator.h"
-#include "tools/core_ips.h"
-#include "tools/frm_BackupManagement.h"
-#include "tools/frm_Distribution.h"
-#include "tools/frm_OpenDialog.h"
+#include "files/backup.h"
+#include "files/emulator.h"
+#include "files/ips.h"
+#include "dialogs/frm_BackupManagement.h"
+#include "dialogs/frm_Distribution.h"
+#include "dialogs/frm_OpenDialog.h"
 #include "ui/ui_support.h"
 
 namespace fs = std::filesystem;

@@ -12,16 +12,16 @@
 #include <QtTest>
 
 #include "app/frm_EditorMain.h"
-#include "config/frm_Preferences.h"
-#include "dialogs/VeskHexEdit.h"
+#include "dialogs/frm_Preferences.h"
+#include "widgets/VeskHexEdit.h"
 #include "dialogs/frm_EnemyProperties.h"
 #include "dialogs/frm_GoToLevel.h"
 #include "dialogs/frm_LevelMap.h"
 #include "dialogs/frm_SpecialObjProperties.h"
-#include "tools/frm_About.h"
-#include "tools/frm_DebugROMViewer.h"
-#include "tools/frm_FileProperties.h"
-#include "tools/frm_KeyboardLayouts.h"
+#include "dialogs/frm_About.h"
+#include "dialogs/frm_DebugROMViewer.h"
+#include "dialogs/frm_FileProperties.h"
+#include "dialogs/frm_KeyboardLayouts.h"
 #include "ui/ui_support.h"
 
 namespace {

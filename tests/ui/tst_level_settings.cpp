@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "app/frm_EditorMain.h"
-#include "dialogs/VeskHexEdit.h"
+#include "widgets/VeskHexEdit.h"
 #include "dialogs/frm_LevelSettings.h"
 #include "dialogs/frm_SolidityEditor.h"
 #include "ui/ui_support.h"

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QtTest>
 
-#include "dialogs/VeskHexEdit.h"
+#include "widgets/VeskHexEdit.h"
 
 namespace {
 

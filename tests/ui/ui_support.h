@@ -10,8 +10,8 @@
 #include <QImage>
 #include <functional>
 
-#include "app/ImageView.h"
-#include "app/Prompt.h"
+#include "widgets/ImageView.h"
+#include "widgets/Prompt.h"
 #include "support/fixtures.h"
 
 class TScriptedPrompter : public TPrompter {

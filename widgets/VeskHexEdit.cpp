@@ -1,4 +1,4 @@
-#include "dialogs/VeskHexEdit.h"
+#include "widgets/VeskHexEdit.h"
 
 #include <QKeyEvent>
 

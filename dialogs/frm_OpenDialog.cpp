@@ -1,4 +1,4 @@
-#include "tools/frm_OpenDialog.h"
+#include "dialogs/frm_OpenDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +18,11 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "app/Prompt.h"
-#include "app/UiCommon.h"
-#include "config/classes_configuration.h"
+#include "widgets/Prompt.h"
+#include "widgets/UiCommon.h"
+#include "settings/classes_configuration.h"
 #include "rom/Errors.h"
-#include "tools/core_detect.h"
+#include "files/detect.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/core_emulator.h"
+#include "files/emulator.h"
 
 std::optional<std::string> EmulatorParameters(int emuFileSettings, const std::string& romPath) {
     switch (emuFileSettings) {

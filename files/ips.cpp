@@ -1,4 +1,4 @@
-#include "tools/core_ips.h"
+#include "files/ips.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

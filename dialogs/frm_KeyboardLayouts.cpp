@@ -1,4 +1,4 @@
-#include "tools/frm_KeyboardLayouts.h"
+#include "dialogs/frm_KeyboardLayouts.h"
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>

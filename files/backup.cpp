@@ -1,4 +1,4 @@
-#include "tools/core_backup.h"
+#include "files/backup.h"
 
 #include <zip.h>
 #include <zlib.h>

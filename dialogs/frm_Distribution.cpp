@@ -1,4 +1,4 @@
-#include "tools/frm_Distribution.h"
+#include "dialogs/frm_Distribution.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/Prompt.h"
-#include "app/UiCommon.h"
+#include "widgets/Prompt.h"
+#include "widgets/UiCommon.h"
 #include "app/frm_EditorMain.h"
 #include "rom/Errors.h"
-#include "tools/core_ips.h"
+#include "files/ips.h"
 
 TfrmDistribution::TfrmDistribution(TfrmEditorMain& main, QWidget* parent) : QDialog(parent), main_(main) {
     setObjectName("frmDistribution");

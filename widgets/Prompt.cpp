@@ -1,4 +1,4 @@
-#include "app/Prompt.h"
+#include "widgets/Prompt.h"
 
 #include <QInputDialog>
 #include <QMessageBox>

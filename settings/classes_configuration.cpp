@@ -1,4 +1,4 @@
-#include "config/classes_configuration.h"
+#include "settings/classes_configuration.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tools/frm_About.h"
+#include "dialogs/frm_About.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/Prompt.h"
-#include "app/UiCommon.h"
+#include "widgets/Prompt.h"
+#include "widgets/UiCommon.h"
 
 namespace {
 QWidget* Page(QWidget* parent, const QString& text) {

@@ -1,4 +1,4 @@
-#include "tools/frm_DebugROMViewer.h"
+#include "dialogs/frm_DebugROMViewer.h"
 
 #include <QAbstractTableModel>
 #include <QFontDatabase>

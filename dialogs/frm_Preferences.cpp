@@ -1,4 +1,4 @@
-#include "config/frm_Preferences.h"
+#include "dialogs/frm_Preferences.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,11 +17,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/Prompt.h"
-#include "app/UiCommon.h"
-#include "config/classes_configuration.h"
+#include "widgets/Prompt.h"
+#include "widgets/UiCommon.h"
+#include "settings/classes_configuration.h"
 #include "rom/Errors.h"
-#include "tools/core_detect.h"
+#include "files/detect.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/core_detect.h"
+#include "files/detect.h"
 
 #include <filesystem>
 #include <fstream>

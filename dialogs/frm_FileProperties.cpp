@@ -1,4 +1,4 @@
-#include "tools/frm_FileProperties.h"
+#include "dialogs/frm_FileProperties.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Prompt.h"
+#include "widgets/Prompt.h"
 #include "app/frm_EditorMain.h"
 
 TfrmFileProperties::TfrmFileProperties(TfrmEditorMain& main, QWidget* parent) : QDialog(parent), main_(main) {

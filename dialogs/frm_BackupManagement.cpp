@@ -1,4 +1,4 @@
-#include "tools/frm_BackupManagement.h"
+#include "dialogs/frm_BackupManagement.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/Prompt.h"
+#include "widgets/Prompt.h"
 
 QString FormatBackupSize(qint64 bytes, const QLocale& locale) {
     // Hundredths of a KiB, rounded half up, in whole numbers so that no binary fraction tips a half.
