@@ -1,39 +1,27 @@
 #pragma once
-// The main window: owner of the open ROM and the settings, its commands, and stage editing.
+// The main window: the settings, the open document, its views and commands. Gestures on the views go
+// to the current tool; dialogs get the document and the settings and leave the edit to their caller.
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScrollBar>
-#include <QUndoStack>
+#include <QUndoGroup>
 #include <memory>
 
+#include "app/Actions.h"
+#include "document/Document.h"
+#include "settings/classes_configuration.h"
+#include "tools/MapTool.h"
+#include "tools/ObjectTool.h"
+#include "tools/PickerTool.h"
 #include "widgets/ImageView.h"
 #include "widgets/Prompt.h"
-#include "settings/classes_configuration.h"
-#include "model/classes_romdata.h"
 
-class QAction;
-class QActionGroup;
-class QMenu;
 class QToolBar;
+class TfrmTSA;
 
-// The TSA editor as the main window sees it: a sheet that redraws when the stage or graphics change.
-class TSheetWindow : public QWidget {
-public:
-    using QWidget::QWidget;
-    virtual void DrawSheet() = 0;
-};
-
-enum class TEditMode { Map = 0, Object = 1 };
-enum class TDragKind { None = -1, Enemy = 1, SpecObj = 2 };
-
-// Where an edit happened, so that undo and redo can show it.
-struct TEditPlace {
-    int Level = 0, Stage = 0, Screen = 0;
-};
-
-class TfrmEditorMain : public QMainWindow {
+class TfrmEditorMain : public QMainWindow, public TToolHost {
     Q_OBJECT
 public:
     // programFolder: where options.ini, Data/ and Backups/ live (the executable's folder).
@@ -41,12 +29,15 @@ public:
     ~TfrmEditorMain() override;
 
     // ---- The program-wide references ----
-    TROMData* Model() const { return model_.get(); }
+    TDocument* Document() const { return doc_.get(); }
+    TROMData* Model() const { return doc_ ? &doc_->Model() : nullptr; }
+    QUndoStack& UndoStack() { return doc_->UndoStack(); }
     TEditorConfig& Settings() const { return *settings_; }
     QString ProgramFolder() const { return programFolder_; }
     QString DataFolder() const { return programFolder_ + "/Data"; }
+    const TActions& Actions() const { return act_; }
 
-    // ---- ROM handling ----
+    // ---- ROM handling (app/rom_handling.cpp) ----
     void OpenROM(const QString& romPath, QString dataPath, bool autoCheck);
     bool CloseROM(bool appClosing);  // false when the user cancelled or a save failed
     void SaveROMCommand();
@@ -54,19 +45,23 @@ public:
     void EnableEditing(bool on);
     void RefreshRecentMenu();
     void UpdateEmulatorMenuItem();
+    // Files dropped on the window: the first opens as a ROM.
+    bool DropFiles(const QList<QUrl>& urls);
+    void LaunchEmulator();
 
     // ---- Drawing ----
     void DrawStageView();
     void DrawTilePicker();
     void DrawWorldView();
     void DrawWorldPicker();
-    void RedrawView();
-    void RedrawPicker();
+    void RedrawView() override;
+    void RedrawPicker() override;
     void RefreshGraphics();
+    void RedrawTSASheet();
 
     // ---- View state ----
     void ResetView();
-    void ShowStageStatus();
+    void ShowStageStatus() override;
     void UpdateStageScrollRanges();
     void UpdatePickerRange();
     void ShowWorldStatus();
@@ -77,43 +72,22 @@ public:
     void SetObjectEditingMode();
     // Page Up / Page Down with and without Shift; true when the key was handled.
     bool HandlePageKey(int key, Qt::KeyboardModifiers modifiers);
-    // Files dropped on the window: the first opens as a ROM.
-    bool DropFiles(const QList<QUrl>& urls);
-    void LaunchEmulator();
     // What follows the Preferences' OK, and Go To Stage's.
     void AfterPreferences();
     void GoToStage(int stage);
     // Shift+right on an object in object editing mode.
-    void EditEnemyProperties(int index);
-    void EditSpecObjProperties(int index);
+    void EditEnemyProperties(int index) override;
+    void EditSpecObjProperties(int index) override;
+    uint8_t ShowMask() const override;
 
-
-    // ---- Undo: every gesture that changes the ROM or the object lists is one step ----
-    void BeginEdit(const QString& name);
-    void EndEdit();
-    QUndoStack& UndoStack() { return undoStack_; }
-    void ApplyEdit(const std::vector<TByteChange>& changes, const TObjectState& objects, bool objectsChanged, const TEditPlace& place,
-                   bool undo);
-
-    // ---- Window state ----
-    TEditMode EditMode = TEditMode::Map;
-    uint8_t LeftBlock = 0;
-    uint8_t MiddleBlock = 0;
-    uint8_t WorldLeftBlock = 0;
-    uint8_t WorldMiddleBlock = 0;
+    // ---- Window state, shared with the tools ----
+    TEditorState State;
     int EnemyView = 0;
     bool WorldView = false;
-    int TSATile = -1;
-    QPointer<TSheetWindow> TSAEditor;  // the modeless TSA editor while it is open
-    void RedrawTSASheet() {
-        if (TSAEditor) TSAEditor->DrawSheet();
-    }
+    QPointer<TfrmTSA> TSAEditor;  // the modeless TSA editor while it is open
     void CloseTSAEditor();
-    int DragIndex = -1;
-    TDragKind DragKind = TDragKind::None;
-    uint8_t ShowMask() const;
 
-    // Controls, public for the dialogs and the tests.
+    // Controls, public for the tests.
     TImageView* imgScreen;
     TImageView* imgTiles;
     QScrollBar* scrLevel;
@@ -121,7 +95,6 @@ public:
     QScrollBar* scrTiles;
     QToolBar* tlbToolbar;
     QLabel* StatusPanels[3];
-    QAction* Action(const char* objectName) const;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -130,53 +103,56 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Commands, menus and toolbar (app/menus.cpp).
     void CreateActions();
+    void CreateMenus();
+    void CreateToolbar();
     // The commands that open windows, one group per file (launchers_*.cpp).
     void ConnectFileCommands();      // Open ROM, Backup Manager, Distribute Hack, emulator
     void ConnectGraphicsCommands();  // TSA Editor, Palette Editor, Solidity Editor, Level Settings
     void ConnectInfoCommands();      // Preferences, Go To Stage, Level Map, File Properties, Keyboard Layout, About, Debug ROM Viewer
-    void CreateMenus();
-    void CreateToolbar();
     void CreateControls();
     void ApplyLayout(int clientHeight, int viewHeight, int scrLevelTop);
-    QAction* NewAction(const char* name, const QString& caption, const QString& hint, const QKeySequence& key, bool needsROM);
+    QAction* NewAction(QAction*& slot, const char* name, const QString& caption, const QString& hint, const QKeySequence& key, bool needsROM);
 
+    // The views' gestures, in picture pixels, to the current tool.
+    TPointer ToPicture(const TViewMouse& m, const TImageView& view) const;
     void imgScreenMouseDown(const TViewMouse& m);
     void imgScreenMouseMove(const TViewMouse& m);
     void imgScreenMouseUp(const TViewMouse& m);
     void imgTilesMouseDown(const TViewMouse& m);
+    TTool& StageTool();
     void scrLevelChange();
-    void BringIntoPicker(uint8_t block);
     void AddNewEnemy();
     void ToggleGridlines();
     void OpenROMCommand();
     void OpenRecent(int slot);
+    void SetDocument(std::unique_ptr<TDocument> doc);
     void DiscardModel();
     void ReportSettingsNotSaved();
     // Asks whether to save a modified ROM first; false when the user cancels or the save fails.
     bool SaveChangesFirst(TButtons buttons);
-    TEditPlace Place() const;
     void ShowPlace(const TEditPlace& place);
+    void DocumentChanged(TChanges what, const TEditPlace& where);
+
+    // TToolHost
+    bool ConfirmEnemyDelete() override;
+    void BringIntoPicker(uint8_t block) override;
 
     QString programFolder_;
     std::unique_ptr<TEditorConfig> settings_;
-    std::unique_ptr<TROMData> model_;
-    QUndoStack undoStack_;
-    bool editOpen_ = false;
-    QString editName_;
-    TEditPlace editPlace_;
-    TObjectState editObjects_;
+    std::unique_ptr<TDocument> doc_;
+    std::unique_ptr<TMapTool> mapTool_;
+    std::unique_ptr<TObjectTool> objectTool_;
+    std::unique_ptr<TPickerTool> pickerTool_;
+    QUndoGroup undoGroup_;
+    TActions act_;
     TBitmap32 viewPicture_, pickerPicture_;
     int clientHeight_ = 0;
 
-    std::vector<QAction*> romActions_;     // enabled only while a ROM is open
+    std::vector<QAction*> romActions_;  // enabled only while a ROM is open
     QMenu* mnuRecent = nullptr;
     QAction* recentItems_[5] = {};
-    QAction* mnuLaunchAssociatedEmulator = nullptr;
-    QAction* mnuEnemies = nullptr;
-    QAction* mnuSpecialObjects = nullptr;
-    QAction* mnuDebugROMViewer = nullptr;
-    QAction* spriteViews_[5] = {};
     QActionGroup* modeGroup_ = nullptr;
     QActionGroup* viewGroup_ = nullptr;
     QWidget* client_ = nullptr;

@@ -13,19 +13,19 @@
 #include "dialogs/frm_OpenDialog.h"
 
 void TfrmEditorMain::ConnectFileCommands() {
-    connect(Action("actOpenROM"), &QAction::triggered, this, &TfrmEditorMain::OpenROMCommand);
-    connect(Action("actBackupManager"), &QAction::triggered, this, [this] {
+    connect(act_.actOpenROM, &QAction::triggered, this, &TfrmEditorMain::OpenROMCommand);
+    connect(act_.actBackupManager, &QAction::triggered, this, [this] {
         TfrmBackupManagement dialog(programFolder_, this);
         dialog.exec();
     });
-    connect(Action("actDistribute"), &QAction::triggered, this, [this] {
-        if (!model_) return;
-        TfrmDistribution dialog(*this, this);
+    connect(act_.actDistribute, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        TfrmDistribution dialog(*doc_, *settings_, programFolder_, this);
         dialog.exec();
         // Also after Cancel: a save made before a patch that failed has changed the title.
         RefreshTitle();
     });
-    connect(mnuLaunchAssociatedEmulator, &QAction::triggered, this, [this] {
+    connect(act_.mnuLaunchAssociatedEmulator, &QAction::triggered, this, [this] {
         LaunchEmulator();
         RefreshTitle();
     });
@@ -42,17 +42,17 @@ void TfrmEditorMain::OpenROMCommand() {
 void TfrmEditorMain::UpdateEmulatorMenuItem() {
     const QString path = Q(settings_->EmulatorPath());
     const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
-    mnuLaunchAssociatedEmulator->setText(exists ? "Launch " + QFileInfo(path).fileName() : QString("No emulator associated"));
+    act_.mnuLaunchAssociatedEmulator->setText(exists ? "Launch " + QFileInfo(path).fileName() : QString("No emulator associated"));
     // The system's picture for the emulator's file where it has one, else the generic emulator picture.
     QIcon icon;
     if (exists) icon = QFileIconProvider().icon(QFileInfo(path));
-    mnuLaunchAssociatedEmulator->setIcon(!icon.isNull() ? icon : GlyphIcon("E", QColor(0x40, 0x70, 0x40)));
-    mnuLaunchAssociatedEmulator->setEnabled(exists && model_ != nullptr);
+    act_.mnuLaunchAssociatedEmulator->setIcon(!icon.isNull() ? icon : GlyphIcon("E", QColor(0x40, 0x70, 0x40)));
+    act_.mnuLaunchAssociatedEmulator->setEnabled(exists && doc_ != nullptr);
 }
 
 void TfrmEditorMain::LaunchEmulator() {
     TPrompter& prompt = TPrompter::Current();
-    if (!model_) {
+    if (!doc_) {
         prompt.Message(this, "Please load the ROM first.");
         return;
     }
@@ -67,14 +67,12 @@ void TfrmEditorMain::LaunchEmulator() {
                    "Please note, this warning can be disabled in the Preferences dialog.",
                    TButtons::YesNo) != TAnswer::Yes)
         return;
-    EndEdit();
     // The emulator never runs on a ROM that could not be saved.
-    if (!model_->SaveROM()) {
-        prompt.Message(this, Q(model_->SaveError()) + "\nThe emulator was not started.");
+    if (!doc_->Save()) {
+        prompt.Message(this, Q(Model()->SaveError()) + "\nThe emulator was not started.");
         return;
     }
-    undoStack_.setClean();
-    const std::optional<std::string> params = EmulatorParameters(settings_->EmuFileSettings(), model_->ROMFileName());
+    const std::optional<std::string> params = EmulatorParameters(settings_->EmuFileSettings(), Model()->ROMFileName());
     if (!params) return;
     // The parameter string is split as a command line is; the working folder stays the editor's.
     if (!QProcess::startDetached(emulator, QProcess::splitCommand(Q(*params))))

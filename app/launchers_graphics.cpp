@@ -4,6 +4,7 @@
 
 #include "widgets/Prompt.h"
 #include "app/frm_EditorMain.h"
+#include "app/launchers.h"
 #include "dialogs/frm_LevelSettings.h"
 #include "dialogs/frm_PaletteEditor.h"
 #include "dialogs/frm_SolidityEditor.h"
@@ -11,37 +12,47 @@
 #include "model/IniFile.h"
 
 void TfrmEditorMain::ConnectGraphicsCommands() {
-    connect(Action("actTSAEditor"), &QAction::triggered, this, [this] {
-        if (!model_) return;
-        if (!TSAEditor) TSAEditor = new TfrmTSA(*this);
+    connect(act_.actTSAEditor, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        if (!TSAEditor) {
+            TSAEditor = new TfrmTSA(*doc_, *settings_, this);
+            connect(TSAEditor, &TfrmTSA::tileChosen, this, [this](int tile) {
+                State.TSATile = tile;
+                if (tile < 0) {
+                    RefreshTitle();
+                    RedrawPicker();
+                }
+            });
+        }
+        TSAEditor->SetWorld(WorldView);
         TSAEditor->show();
         TSAEditor->raise();
         TSAEditor->activateWindow();
         RedrawPicker();
     });
-    connect(Action("actPaletteEditor"), &QAction::triggered, this, [this] {
-        if (!model_) return;
-        EndEdit();
-        TfrmPaletteEditor dialog(*model_, [this] { RefreshGraphics(); }, this);
+    connect(act_.actPaletteEditor, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        doc_->CommitOpenEdit();
+        TfrmPaletteEditor dialog(*Model(), [this] { RefreshGraphics(); }, this);
         const bool ok = dialog.exec() == QDialog::Accepted;
         PaletteEditorClosed(*this, dialog, ok);
     });
-    connect(Action("actSolidityEditor"), &QAction::triggered, this, [this] {
-        if (!model_) return;
-        EndEdit();
-        const QString refused = TfrmSolidityEditor::CannotEdit(*model_);
+    connect(act_.actSolidityEditor, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        doc_->CommitOpenEdit();
+        const QString refused = TfrmSolidityEditor::CannotEdit(*Model());
         if (!refused.isEmpty()) {
             TPrompter::Current().Message(this, refused);
             return;
         }
-        TfrmSolidityEditor dialog(*model_, *settings_, this);
+        TfrmSolidityEditor dialog(*Model(), *settings_, this);
         const bool ok = dialog.exec() == QDialog::Accepted;
         SolidityEditorClosed(*this, dialog, ok);
     });
-    connect(Action("actLevelSettings"), &QAction::triggered, this, [this] {
-        if (!model_) return;
-        EndEdit();
-        TfrmLevelSettings dialog(*model_, this);
+    connect(act_.actLevelSettings, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        doc_->CommitOpenEdit();
+        TfrmLevelSettings dialog(*Model(), this);
         const bool ok = dialog.exec() == QDialog::Accepted;
         LevelSettingsClosed(*this, dialog, ok);
     });
@@ -51,12 +62,10 @@ void PaletteEditorClosed(TfrmEditorMain& window, const TfrmPaletteEditor& dialog
     TROMData& model = *window.Model();
     const int number = dialog.PaletteNumber();
     if (ok && number >= 0) {
-        window.BeginEdit("Edit Palette");
+        TEditTransaction edit = window.Document()->Edit("Edit Palette", int(TChange::Graphics));
         model.CurrentStage->SetPaletteIndex(static_cast<uint8_t>(number));
         const bool stored = model.StoreStagePalette();
-        window.RefreshGraphics();
-        window.RefreshTitle();
-        window.EndEdit();
+        edit.Commit();
         if (!stored)
             TPrompter::Current().Message(&window, "The colours of palette $" + QString::fromStdString(HexByte(number)) +
                                                       " lie outside the ROM and were not written.");
@@ -72,9 +81,9 @@ void PaletteEditorClosed(TfrmEditorMain& window, const TfrmPaletteEditor& dialog
 
 void SolidityEditorClosed(TfrmEditorMain& window, const TfrmSolidityEditor& dialog, bool ok) {
     if (!ok) return;
-    window.BeginEdit("Edit Solidity");
+    TEditTransaction edit = window.Document()->Edit("Edit Solidity");
     const bool written = window.Model()->WriteSolidity(dialog.List());
-    window.EndEdit();
+    edit.Commit();
     if (!written) TPrompter::Current().Message(&window, "The solidity table could not be written: it lies outside the ROM.");
     window.RefreshTitle();
 }
@@ -82,14 +91,12 @@ void SolidityEditorClosed(TfrmEditorMain& window, const TfrmSolidityEditor& dial
 void LevelSettingsClosed(TfrmEditorMain& window, TfrmLevelSettings& dialog, bool ok) {
     if (!ok) return;
     TROMData& model = *window.Model();
-    window.BeginEdit("Level Settings");
+    TEditTransaction edit = window.Document()->Edit("Level Settings", int(TChange::Graphics));
     dialog.ApplySettings();
     if (dialog.BGPage() != model.CurrentStage->GetBGPatternTable()) {
         model.StorePatternBuffer();
         model.CurrentStage->SetBGPatternTable(static_cast<uint8_t>(dialog.BGPage()));
         model.LoadPatternBuffer();
     }
-    window.RefreshGraphics();
-    window.RefreshTitle();
-    window.EndEdit();
+    edit.Commit();
 }

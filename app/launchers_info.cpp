@@ -16,38 +16,38 @@
 #include "dialogs/frm_KeyboardLayouts.h"
 
 void TfrmEditorMain::ConnectInfoCommands() {
-    connect(Action("actPreferences"), &QAction::triggered, this, [this] {
-        TfrmPreferences dialog(*settings_, programFolder_, model_ != nullptr, this);
+    connect(act_.actPreferences, &QAction::triggered, this, [this] {
+        TfrmPreferences dialog(*settings_, programFolder_, doc_ != nullptr, this);
         if (dialog.exec() == QDialog::Accepted) AfterPreferences();
     });
-    connect(Action("actGoToLevel"), &QAction::triggered, this, [this] {
-        if (!model_) return;
-        EndEdit();
-        TfrmGoToLevel dialog(*model_, this);
+    connect(act_.actGoToLevel, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        doc_->CommitOpenEdit();
+        TfrmGoToLevel dialog(*Model(), this);
         if (dialog.exec() == QDialog::Accepted) GoToStage(dialog.ChosenStage);
     });
-    connect(Action("actLevelMap"), &QAction::triggered, this, [this] {
-        if (!model_) return;
-        TfrmLevelMap dialog(*model_, this);
+    connect(act_.actLevelMap, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        TfrmLevelMap dialog(*Model(), this);
         dialog.exec();
     });
-    connect(Action("actProperties"), &QAction::triggered, this, [this] {
-        if (!model_) return;
-        TfrmFileProperties dialog(*this, this);
+    connect(act_.actProperties, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        TfrmFileProperties dialog(*doc_, this);
         dialog.exec();
         RefreshTitle();
     });
-    connect(Action("actKeyboardLayout"), &QAction::triggered, this, [this] {
+    connect(act_.actKeyboardLayout, &QAction::triggered, this, [this] {
         TfrmKeyboardLayout dialog(this);
         dialog.exec();
     });
-    connect(Action("actAbout"), &QAction::triggered, this, [this] {
+    connect(act_.actAbout, &QAction::triggered, this, [this] {
         TfrmAbout dialog(this);
         dialog.exec();
     });
-    connect(Action("actDebugROMViewer"), &QAction::triggered, this, [this] {
-        if (!model_) return;
-        TfrmDebugROMViewer dialog(*model_, this);
+    connect(act_.actDebugROMViewer, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        TfrmDebugROMViewer dialog(*Model(), this);
         dialog.exec();
     });
 }
@@ -55,30 +55,30 @@ void TfrmEditorMain::ConnectInfoCommands() {
 void TfrmEditorMain::AfterPreferences() {
     if (!settings_->SaveSettings()) ReportSettingsNotSaved();
     UpdateEmulatorMenuItem();
-    if (model_) {
+    if (doc_) {
         // Without the chosen palette file the built-in colours stay.
         const QString palette = Q(settings_->PalettePath());
         if (QFileInfo(palette).isFile())
-            model_->LoadPaletteFile(Std(palette));
+            Model()->LoadPaletteFile(Std(palette));
         else
-            model_->LoadDefaultPalette();
+            Model()->LoadDefaultPalette();
         RefreshGraphics();
     }
-    Action("actEnableGridlines")->setChecked(settings_->ShowGridlines());
+    act_.actEnableGridlines->setChecked(settings_->ShowGridlines());
 }
 
 void TfrmEditorMain::GoToStage(int stage) {
-    if (!model_ || stage < 0 || stage == model_->StageIndex) return;
-    model_->SetStage(stage);
+    if (!doc_ || stage < 0 || stage == Model()->StageIndex) return;
+    Model()->SetStage(stage);
     ResetView();
     RedrawTSASheet();
 }
 
 void TfrmEditorMain::EditEnemyProperties(int index) {
-    BeginEdit("Edit Enemy");
-    TfrmEnemyProperties dialog(*model_, index, EnemyView, this);
+    TEditTransaction edit = doc_->Edit("Edit Enemy");
+    TfrmEnemyProperties dialog(*Model(), index, EnemyView, this);
     const bool ok = dialog.exec() == QDialog::Accepted;
-    EndEdit();
+    edit.Commit();
     if (ok) {
         RedrawView();
         RefreshTitle();
@@ -86,10 +86,10 @@ void TfrmEditorMain::EditEnemyProperties(int index) {
 }
 
 void TfrmEditorMain::EditSpecObjProperties(int index) {
-    BeginEdit("Edit Special Object");
-    TfrmSpecialObjProperties dialog(*model_, index, this);
+    TEditTransaction edit = doc_->Edit("Edit Special Object");
+    TfrmSpecialObjProperties dialog(*Model(), index, this);
     const bool ok = dialog.exec() == QDialog::Accepted;
-    EndEdit();
+    edit.Commit();
     if (ok) {
         RedrawView();
         RefreshTitle();

@@ -11,20 +11,22 @@
 
 #include "widgets/Prompt.h"
 #include "widgets/UiCommon.h"
-#include "app/frm_EditorMain.h"
+#include "document/Document.h"
+#include "settings/classes_configuration.h"
 #include "rom/Errors.h"
 #include "files/ips.h"
 
-TfrmDistribution::TfrmDistribution(TfrmEditorMain& main, QWidget* parent) : QDialog(parent), main_(main) {
+TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings, const QString& defaultFolder, QWidget* parent)
+    : QDialog(parent), document_(document), defaultFolder_(defaultFolder) {
     setObjectName("frmDistribution");
     setWindowTitle("Hack Distribution");
 
-    txtOriginalROM = new QLineEdit(Q(main.Settings().IPSOriginal()), this);
+    txtOriginalROM = new QLineEdit(Q(settings.IPSOriginal()), this);
     txtOriginalROM->setObjectName("txtOriginalROM");
     txtOriginalROM->setMinimumWidth(300);
     cmdOriginal = new QPushButton("...", this);
     cmdOriginal->setObjectName("cmdOriginal");
-    txtOutputPatch = new QLineEdit(Q(main.Settings().IPSOutput()), this);
+    txtOutputPatch = new QLineEdit(Q(settings.IPSOutput()), this);
     txtOutputPatch->setObjectName("txtOutputPatch");
     txtOutputPatch->setToolTip("(If left unspecified, patch is dumped to the same directory and \nwith same name as ROM)");
     cmdOutput = new QPushButton("...", this);
@@ -72,7 +74,7 @@ QString TfrmDistribution::StartFolderFor(const QString& text) const {
         const QString folder = QFileInfo(text).absolutePath();
         if (QFileInfo(folder).isDir()) return folder;
     }
-    return main_.ProgramFolder();
+    return defaultFolder_;
 }
 
 QString TfrmDistribution::ChooseOpenFile(const QString& title, const QString& folder, const QString& filter) {
@@ -105,7 +107,7 @@ void TfrmDistribution::cmdOutputClick() {
 
 QString TfrmDistribution::PatchPath() const {
     if (!txtOutputPatch->text().isEmpty()) return txtOutputPatch->text();
-    const QFileInfo rom(Q(main_.Model()->ROMFileName()));
+    const QFileInfo rom(Q(document_.Model().ROMFileName()));
     return rom.path() + "/" + rom.completeBaseName() + ".ips";
 }
 
@@ -115,8 +117,7 @@ void TfrmDistribution::cmdOKClick() {
         prompt.Message(this, "Please enter the original ROM filename to base the patch off.");
         return;
     }
-    TROMData* rom = main_.Model();
-    if (!rom) return;
+    TROMData* rom = &document_.Model();
     if (cbPatchFormat->currentText() == "IPS") {
         const QString patch = PatchPath();
         // The patch must never replace the ROM it describes, nor the clean ROM it is made against.
@@ -131,12 +132,10 @@ void TfrmDistribution::cmdOKClick() {
         }
         // One saved state: the patch is made from the file on disk, so a ROM that could not be saved
         // yields no patch at all rather than one of an older state.
-        main_.EndEdit();
-        if (!rom->SaveROM()) {
+        if (!document_.Save()) {
             prompt.Message(this, Q(rom->SaveError()) + "\nNo patch was written.");
             return;
         }
-        main_.UndoStack().setClean();
         try {
             CreateIPSFile(Std(txtOriginalROM->text()), rom->ROMFileName(), Std(patch));
         } catch (const EditorError& e) {

@@ -6,12 +6,14 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class TfrmEditorMain;
+class TDocument;
+class TEditorConfig;
 
 class TfrmDistribution : public QDialog {
     Q_OBJECT
 public:
-    TfrmDistribution(TfrmEditorMain& main, QWidget* parent);
+    // defaultFolder: where the file pickers start when the boxes name no folder.
+    TfrmDistribution(TDocument& document, TEditorConfig& settings, const QString& defaultFolder, QWidget* parent);
 
     void cmdOriginalClick();
     void cmdOutputClick();
@@ -32,5 +34,6 @@ protected:
 
 private:
     QString StartFolderFor(const QString& text) const;
-    TfrmEditorMain& main_;
+    TDocument& document_;
+    QString defaultFolder_;
 };

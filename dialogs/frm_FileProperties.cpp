@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "widgets/Prompt.h"
-#include "app/frm_EditorMain.h"
+#include "document/Document.h"
 
-TfrmFileProperties::TfrmFileProperties(TfrmEditorMain& main, QWidget* parent) : QDialog(parent), main_(main) {
+TfrmFileProperties::TfrmFileProperties(TDocument& document, QWidget* parent) : QDialog(parent), document_(document) {
     setObjectName("frmFileProperties");
     setWindowTitle("Properties");
     auto* layout = new QVBoxLayout(this);
@@ -48,7 +48,7 @@ TfrmFileProperties::TfrmFileProperties(TfrmEditorMain& main, QWidget* parent) : 
 }
 
 void TfrmFileProperties::FormShow() {
-    const TROMData& rom = *main_.Model();
+    const TROMData& rom = document_.Model();
     txtFilename->setText(QString::fromStdString(rom.ROMFileName()));
     lblCHRCount->setText(QString("CHR Count: %1").arg(rom.CHRCount()));
     lblPRGCount->setText(QString("PRG Count: %1").arg(rom.PRGCount()));
@@ -59,9 +59,9 @@ void TfrmFileProperties::FormShow() {
 }
 
 void TfrmFileProperties::cmdRestoreHeaderToDefaultClick() {
-    main_.BeginEdit("Restore Header");
-    main_.Model()->RestoreHeader();
-    main_.EndEdit();
+    TEditTransaction edit = document_.Edit("Restore Header");
+    document_.Model().RestoreHeader();
+    edit.Commit();
     FormShow();
     TPrompter::Current().Message(this, "Header restored.");
 }

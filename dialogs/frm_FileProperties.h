@@ -5,12 +5,12 @@
 
 class QLabel;
 class QLineEdit;
-class TfrmEditorMain;
+class TDocument;
 
 class TfrmFileProperties : public QDialog {
     Q_OBJECT
 public:
-    TfrmFileProperties(TfrmEditorMain& main, QWidget* parent);
+    TfrmFileProperties(TDocument& document, QWidget* parent);
     QLineEdit* txtFilename;
     QLabel* lblMemoryMapper;
     QLabel* lblPRGCount;
@@ -20,5 +20,5 @@ public:
     void cmdRestoreHeaderToDefaultClick();
 
 private:
-    TfrmEditorMain& main_;
+    TDocument& document_;
 };

@@ -15,7 +15,6 @@ class QListWidget;
 class QPushButton;
 class QScrollBar;
 class QTabWidget;
-class TfrmEditorMain;
 class TVeskHexEdit;
 
 class TfrmLevelSettings : public QDialog {
@@ -76,4 +75,3 @@ private:
 
 // The main window's work after the dialog returns: on OK the dialog's writes, then the background page
 // switch, as one undo step, and the redraw.
-void LevelSettingsClosed(TfrmEditorMain& window, TfrmLevelSettings& dialog, bool ok);

@@ -11,7 +11,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TfrmEditorMain;
 
 class TfrmPaletteEditor : public QDialog {
     Q_OBJECT
@@ -57,4 +56,3 @@ private:
 
 // The main window's work after the dialog returns: on OK the stage takes the chosen palette number and
 // its colours as one undo step; otherwise a previewed palette gives way to the stage's own again.
-void PaletteEditorClosed(TfrmEditorMain& window, const TfrmPaletteEditor& dialog, bool ok);

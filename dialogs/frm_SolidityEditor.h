@@ -12,7 +12,6 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class TEditorConfig;
-class TfrmEditorMain;
 class TVeskHexEdit;
 
 class TfrmSolidityEditor : public QDialog {
@@ -54,4 +53,3 @@ private:
 };
 
 // The main window's work after the dialog returns: on OK the table is written as one undo step.
-void SolidityEditorClosed(TfrmEditorMain& window, const TfrmSolidityEditor& dialog, bool ok);

@@ -11,10 +11,10 @@ constexpr int SheetView = 256;  // the 128x128 sheet at scale 2
 constexpr int TilePixels = 16;  // one tile in view pixels
 }  // namespace
 
-TfrmTSA::TfrmTSA(TfrmEditorMain& window)
-    : TSheetWindow(&window, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      window_(window) {
+TfrmTSA::TfrmTSA(TDocument& document, TEditorConfig& settings, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      document_(document), settings_(settings) {
     setObjectName("frmTSA");
     setWindowTitle("TSA Editor");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -42,7 +42,7 @@ TfrmTSA::TfrmTSA(TfrmEditorMain& window)
 }
 
 void TfrmTSA::showEvent(QShowEvent* e) {
-    TSheetWindow::showEvent(e);
+    QWidget::showEvent(e);
     // Coming back from minimised is no new opening: the chosen tile stays.
     if (!e->spontaneous()) FormShow();
 }
@@ -54,20 +54,18 @@ void TfrmTSA::closeEvent(QCloseEvent* e) {
 
 void TfrmTSA::FormShow() {
     DrawSheet();
-    window_.TSATile = 0;
+    tile_ = 0;
+    emit tileChosen(tile_);
 }
 
 void TfrmTSA::FormClose() {
-    window_.TSATile = -1;
-    window_.RefreshTitle();
-    window_.RedrawPicker();
+    tile_ = -1;
+    emit tileChosen(tile_);
 }
 
 void TfrmTSA::DrawSheet() {
-    TROMData* model = window_.Model();
-    if (!model) return;
     TBitmap32 sheet(128, 128);
-    model->DrawPatternTable(sheet, window_.Settings().LastPalTilEd(), window_.WorldView);
+    document_.Model().DrawPatternTable(sheet, settings_.LastPalTilEd(), world_);
     sheet.FrameRect(FrameX, FrameY, FrameX + 8, FrameY + 8, clRed32);
     imgTSA->SetBitmap(sheet);
 }
@@ -76,13 +74,14 @@ void TfrmTSA::ChooseTile(int x, int y) {
     const int column = x / TilePixels, row = y / TilePixels;
     FrameX = 8 * column;
     FrameY = 8 * row;
-    window_.TSATile = 16 * row + column;
+    tile_ = 16 * row + column;
+    emit tileChosen(tile_);
 }
 
 void TfrmTSA::imgTSAMouseMove(const TViewMouse& m) {
     // While a button is held the view keeps reporting beyond its edges; those points name no tile.
     if (m.X < 0 || m.X >= SheetView || m.Y < 0 || m.Y >= SheetView) return;
-    StatusPanels[0]->setText("Selected: " + QString::fromStdString(HexByte(window_.TSATile)));
+    StatusPanels[0]->setText("Selected: " + QString::fromStdString(HexByte(tile_)));
     StatusPanels[1]->setText(QString::fromStdString(HexByte((m.Y / TilePixels) * 16 + m.X / TilePixels)));
 }
 
@@ -97,24 +96,21 @@ void TfrmTSA::imgTSAMouseUp(const TViewMouse& m) {
     } else if (m.Button == Qt::LeftButton) {
         ChooseTile(m.X, m.Y);
     } else if (m.Button == Qt::RightButton) {
-        TEditorConfig& s = window_.Settings();
+        TEditorConfig& s = settings_;
         s.SetLastPalTilEd(static_cast<uint8_t>((s.LastPalTilEd() + 1) % 4));
     }
     DrawSheet();
 }
 
 void TfrmTSA::EditTile() {
-    TROMData* model = window_.Model();
-    if (!model || window_.TSATile < 0) return;
-    Tfrm16x16TileEditor editor(*model, window_.Settings(), this, &window_);
-    editor.TileNumber = window_.TSATile;
-    // The tile editor's OK writes the tile; with what follows it is one undo step.
-    window_.BeginEdit("Edit Tile");
+    if (tile_ < 0) return;
+    Tfrm16x16TileEditor editor(document_.Model(), settings_, this, parentWidget());
+    editor.TileNumber = tile_;
+    // The tile editor's OK writes the tile; storing the page makes it one undo step.
+    TEditTransaction edit = document_.Edit("Edit Tile", int(TChange::Graphics));
     if (editor.exec() == QDialog::Accepted) {
-        model->StorePatternBuffer();
+        document_.Model().StorePatternBuffer();
+        edit.Commit();
         DrawSheet();
-        window_.RefreshGraphics();
-        window_.RefreshTitle();
     }
-    window_.EndEdit();
 }

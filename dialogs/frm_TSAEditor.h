@@ -4,22 +4,28 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QWidget>
 
-#include "app/frm_EditorMain.h"
+#include "document/Document.h"
+#include "settings/classes_configuration.h"
+#include "widgets/ImageView.h"
 
-class TfrmTSA : public TSheetWindow {
+class TfrmTSA : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmTSA(TfrmEditorMain& window);
+    // parent: the main window, which the tile editor opens centred on.
+    TfrmTSA(TDocument& document, TEditorConfig& settings, QWidget* parent);
 
-    // The sheet in sub-palette LastPalTilEd: the world map's tiles while the main window shows it.
-    void DrawSheet() override;
+    // The sheet in sub-palette LastPalTilEd: the world map's tiles while world is set.
+    void SetWorld(bool world) { world_ = world; }
+    void DrawSheet();
     void FormShow();
     void FormClose();
     void imgTSAMouseMove(const TViewMouse& m);
     void imgTSAMouseUp(const TViewMouse& m);
-    // Opens the tile editor on the chosen tile; on OK the page is stored and the main window redrawn.
+    // Opens the tile editor on the chosen tile; its OK stores the page as one undo step.
     void EditTile();
+    int Tile() const { return tile_; }
 
     int FrameX = 0;
     int FrameY = 0;
@@ -28,6 +34,10 @@ public:
     QStatusBar* StatusBar;
     QLabel* StatusPanels[2];
 
+signals:
+    // The tile the picker puts into blocks; -1 when the window closes.
+    void tileChosen(int tile);
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -35,5 +45,8 @@ protected:
 private:
     void ChooseTile(int x, int y);
 
-    TfrmEditorMain& window_;
+    TDocument& document_;
+    TEditorConfig& settings_;
+    bool world_ = false;
+    int tile_ = -1;
 };

@@ -39,9 +39,9 @@ struct Editor : TOpenEditor {
     Editor() { Open(nullptr, false); }
     // One undoable change of the ROM in memory.
     void Change(uint8_t block = 0x2A) {
-        w->BeginEdit("Paint Blocks");
+        TEditTransaction edit = w->Document()->Edit("Paint Blocks");
         rom().SetBlock(1, 1, block);
-        w->EndEdit();
+        edit.Commit();
     }
 };
 
@@ -68,7 +68,7 @@ void WhenShown(std::function<void(TWindow&)> act) {
 // A distribution dialog whose file pickers answer from the test.
 class TTestDistribution : public TfrmDistribution {
 public:
-    using TfrmDistribution::TfrmDistribution;
+    TTestDistribution(TfrmEditorMain& w, QWidget* parent) : TfrmDistribution(*w.Document(), w.Settings(), w.ProgramFolder(), parent) {}
     QString openAnswer, saveAnswer;
     QStringList asked;  // title | folder | filter [| suffix]
 protected:
@@ -320,7 +320,7 @@ private slots:
             d.FileListBox->setCurrentIndex(d.FileModel()->index(hack));
             d.findChild<QPushButton*>("cmdCancel")->click();
         });
-        w.Action("actOpenROM")->trigger();
+        w.Actions().actOpenROM->trigger();
         QVERIFY(!w.Model());
 
         WhenShown<TfrmOpenDialog>([&](TfrmOpenDialog& d) {
@@ -328,7 +328,7 @@ private slots:
             d.chkAutoCheckROMType->setChecked(false);
             d.findChild<QPushButton*>("cmdOK")->click();
         });
-        w.Action("actOpenROM")->trigger();
+        w.Actions().actOpenROM->trigger();
         QVERIFY(w.Model());
         QCOMPARE(S(w.Model()->ROMFileName()), hack);
         QCOMPARE(w.StatusPanels[2]->text(), QString("game.ini"));
@@ -426,7 +426,7 @@ private slots:
         Editor e;
         fs::create_directories(e.folder.dir.File("Backups"));
         e.folder.dir.Write("Backups/TMNT 09-03-2005 14-07-03.zip", std::vector<uint8_t>(1024, 1));
-        QAction* cmd = e.w->Action("actBackupManager");
+        QAction* cmd = e.w->Actions().actBackupManager;
         QCOMPARE(cmd->shortcut(), QKeySequence("Ctrl+B"));
         for (bool withROM : {true, false}) {
             if (!withROM) e.w->CloseROM(false);
@@ -594,9 +594,9 @@ private slots:
             const std::string clean = folder.dir.Write("clean.nes", folder.game.rom.bytes);
             TfrmEditorMain w(folder.Folder());
             w.OpenROM(rom, folder.DataFile(), false);
-            w.BeginEdit("Paint Blocks");
+            TEditTransaction edit = w.Document()->Edit("Paint Blocks");
             w.Model()->SetBlock(0, 0, 0x31);
-            w.EndEdit();
+            edit.Commit();
             fs::remove_all(folder.dir.File("Work"));
             TTestDistribution d(w, &w);
             d.txtOriginalROM->setText(S(clean));
@@ -626,7 +626,7 @@ private slots:
 
     void distributeHackCommand() {
         Editor e;
-        QAction* cmd = e.w->Action("actDistribute");
+        QAction* cmd = e.w->Actions().actDistribute;
         QCOMPARE(cmd->shortcut(), QKeySequence("Ctrl+Alt+S"));
         QVERIFY(cmd->isEnabled());
         const std::string clean = e.folder.dir.Write("clean.nes", e.folder.game.rom.bytes);
@@ -767,9 +767,9 @@ private slots:
             w.Settings().SetEmuFileSettings(static_cast<uint8_t>(c.mode));
             w.Settings().SetEmuDisplaySaveWarning(c.warning);
             w.OpenROM(rom, folder.DataFile(), false);
-            w.BeginEdit("Paint Blocks");
+            TEditTransaction edit = w.Document()->Edit("Paint Blocks");
             w.Model()->SetBlock(2, 2, 0x3C);
-            w.EndEdit();
+            edit.Commit();
             prompt.answers = {TAnswer::Yes};
             w.findChild<QAction*>("mnuLaunchAssociatedEmulator")->trigger();
             QCOMPARE(prompt.texts, c.warning ? QStringList({EmulatorWarning}) : QStringList());

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/frm_EditorMain.h"
+#include "app/launchers.h"
 #include "dialogs/frm_PaletteEditor.h"
 #include "dialogs/frm_TSAEditor.h"
 #include "dialogs/frm_TileEditor.h"
@@ -24,7 +25,7 @@ struct Editor : TOpenEditor {
         Open(prepare);
     }
     TfrmTSA* OpenTSA() {
-        w->Action("actTSAEditor")->trigger();
+        w->Actions().actTSAEditor->trigger();
         return qobject_cast<TfrmTSA*>(w->TSAEditor.data());
     }
 };
@@ -82,7 +83,7 @@ private slots:
 
     void tsaCommandOpensOneToolWindow() {
         Editor e;
-        QCOMPARE(e.w->TSATile, -1);
+        QCOMPARE(e.w->State.TSATile, -1);
         TfrmTSA* tsa = e.OpenTSA();
         QVERIFY(tsa);
         QCOMPARE(tsa->windowTitle(), QString("TSA Editor"));
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(tsa->imgTSA->Scale(), 2);
         QCOMPARE(tsa->StatusPanels[0]->width(), 139);
         QCOMPARE(tsa->StatusPanels[1]->width(), 50);
-        QCOMPARE(e.w->TSATile, 0);
+        QCOMPARE(e.w->State.TSATile, 0);
         // The status texts wait for the mouse.
         QCOMPARE(tsa->StatusPanels[0]->text(), QString());
         QCOMPARE(tsa->StatusPanels[1]->text(), QString());
@@ -106,7 +107,7 @@ private slots:
         Release(tsa->imgTSA, Qt::LeftButton, p.x(), p.y());
         QCOMPARE(e.OpenTSA(), tsa);
         QCOMPARE(e.w->findChildren<TfrmTSA*>().size(), 1);
-        QCOMPARE(e.w->TSATile, 0x21);
+        QCOMPARE(e.w->State.TSATile, 0x21);
         QVERIFY(!e.rom().Modified());
     }
 
@@ -115,7 +116,7 @@ private slots:
         TfrmTSA* tsa = e.OpenTSA();
         const QPoint p = SheetPoint(0x3A);
         Release(tsa->imgTSA, Qt::LeftButton, p.x(), p.y());
-        QCOMPARE(e.w->TSATile, 0x3A);
+        QCOMPARE(e.w->State.TSATile, 0x3A);
         QCOMPARE(tsa->FrameX, 80);
         QCOMPARE(tsa->FrameY, 24);
         const QImage sheet = tsa->imgTSA->Image();
@@ -162,7 +163,7 @@ private slots:
             const int sub = (start + i) % 4;
             QCOMPARE(int(e.w->Settings().LastPalTilEd()), sub);
             QCOMPARE(tsa->imgTSA->Image(), Sheet(e.rom(), sub, false, 0x12));
-            QCOMPARE(e.w->TSATile, 0x12);
+            QCOMPARE(e.w->State.TSATile, 0x12);
         }
         QVERIFY(e.w->Settings().Modified());
         QVERIFY(!e.rom().Modified());
@@ -230,7 +231,7 @@ private slots:
             Release(tsa->imgTSA, button, p.x(), p.y(), button == Qt::LeftButton ? Qt::ShiftModifier : Qt::NoModifier);
             QVERIFY(seen);
             QCOMPARE(shownTile, 0x3A);
-            QCOMPARE(e.w->TSATile, 0x3A);
+            QCOMPARE(e.w->State.TSATile, 0x3A);
             QCOMPARE(tsa->imgTSA->Image(), Sheet(e.rom(), e.w->Settings().LastPalTilEd(), false, 0x3A));
         }
         // Cancel wrote nothing.
@@ -274,17 +275,17 @@ private slots:
         const QPoint p = SheetPoint(0x44);
         Release(tsa->imgTSA, Qt::LeftButton, p.x(), p.y());
         QVERIFY(tsa->close());
-        QCOMPARE(e.w->TSATile, -1);
+        QCOMPARE(e.w->State.TSATile, -1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!e.w->TSAEditor);
         // The picker chooses blocks again.
         Press(e.w->imgTiles, Qt::LeftButton, 10, 64 * 2 + 5);
-        QCOMPARE(e.w->LeftBlock, uint8_t(2));
+        QCOMPARE(e.w->State.LeftBlock, uint8_t(2));
         QCOMPARE(e.bytes(), e.original);
 
         tsa = e.OpenTSA();
         QVERIFY(tsa);
-        QCOMPARE(e.w->TSATile, 0);
+        QCOMPARE(e.w->State.TSATile, 0);
         QCOMPARE(tsa->FrameX, 0);
         QCOMPARE(tsa->FrameY, 0);
 
@@ -292,7 +293,7 @@ private slots:
         QVERIFY(e.w->CloseROM(false));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!e.w->TSAEditor);
-        QCOMPARE(e.w->TSATile, -1);
+        QCOMPARE(e.w->State.TSATile, -1);
     }
 
     // ------------------------------------------------------------ tile editor
@@ -776,7 +777,7 @@ private slots:
             d->cbPaletteIndex->setCurrentIndex(2);
             d->cmdCancel->click();
         });
-        e.w->Action("actPaletteEditor")->trigger();
+        e.w->Actions().actPaletteEditor->trigger();
         QVERIFY(seen);
         QCOMPARE(e.bytes(), e.original);
         QCOMPARE(e.rom().PaletteBuffer[1], e.original[static_cast<size_t>(e.rom().PaletteRecord(0))]);
@@ -785,7 +786,7 @@ private slots:
             d->cbPaletteIndex->setCurrentIndex(2);
             d->cmdOK->click();
         });
-        e.w->Action("actPaletteEditor")->trigger();
+        e.w->Actions().actPaletteEditor->trigger();
         QVERIFY(seen);
         QCOMPARE(e.rom().CurrentStage->GetPaletteIndex(), uint8_t(2));
         QCOMPARE(e.w->UndoStack().undoText(), QString("Edit Palette"));

@@ -151,11 +151,11 @@ private slots:
     void propertyEditsAreOneUndoStep() {
         Editor e;
         const TObjectState before = e.rom().CaptureObjects();
-        e.w->BeginEdit("Edit Enemy");
+        TEditTransaction edit = e.w->Document()->Edit("Edit Enemy");
         e.rom().CurrentStage->Enemies->Items(0).Flags = 0x55;
-        e.w->EndEdit();
+        edit.Commit();
         QVERIFY(e.rom().Modified());
-        QCOMPARE(e.w->Action("actUndo")->text(), QString("Undo Edit Enemy"));
+        QCOMPARE(e.w->Actions().actUndo->text(), QString("Undo Edit Enemy"));
         e.w->UndoStack().undo();
         QCOMPARE(e.rom().CaptureObjects(), before);
         QVERIFY(!e.rom().Modified());
@@ -163,7 +163,7 @@ private slots:
 
     void filePropertiesAndHeaderRestore() {
         Editor e;
-        TfrmFileProperties props(*e.w, e.w.get());
+        TfrmFileProperties props(*e.w->Document(), e.w.get());
         Keep(props, "file-properties");
         QCOMPARE(props.lblMemoryMapper->text(), QString("Memory Mapper: 1 (Nintendo MMC1)"));
         QCOMPARE(props.lblPRGCount->text(), QString("PRG Count: 8"));
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsSelectable));
         QVERIFY(!(m->flags(m->index(0, 34)) & Qt::ItemIsSelectable));
         // Hidden from the menu in this build, so the viewer has no way in.
-        QVERIFY(!e.w->Action("actDebugROMViewer")->isVisible());
+        QVERIFY(!e.w->Actions().actDebugROMViewer->isVisible());
     }
 
     void aboutAndKeyboardLayout() {
@@ -307,8 +307,9 @@ private slots:
 
     void everyCommandHasItsWindow() {
         Editor e;
-        for (const char* name : {"actPreferences", "actGoToLevel", "actLevelMap", "actProperties", "actKeyboardLayout", "actAbout"})
-            QVERIFY2(e.w->Action(name)->isEnabled(), name);
+        const TActions& a = e.w->Actions();
+        for (QAction* command : {a.actPreferences, a.actGoToLevel, a.actLevelMap, a.actProperties, a.actKeyboardLayout, a.actAbout})
+            QVERIFY2(command->isEnabled(), qPrintable(command->objectName()));
     }
 };
 

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/frm_EditorMain.h"
+#include "app/launchers.h"
 #include "widgets/VeskHexEdit.h"
 #include "dialogs/frm_LevelSettings.h"
 #include "dialogs/frm_SolidityEditor.h"
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(e.rom().StageIndex, stage);
         bool seen = false;
         WhenModal<QDialog>(seen, [](QDialog* d) { d->reject(); });
-        e.w->Action("actSolidityEditor")->trigger();
+        e.w->Actions().actSolidityEditor->trigger();
         QCoreApplication::processEvents();
         QVERIFY(!seen);
         QCOMPARE(e.prompt.texts.last(), message);
@@ -328,7 +329,7 @@ private slots:
         QVERIFY(e.w->HandlePageKey(Qt::Key_PageDown, Qt::ShiftModifier));
         if (stage == 1) {
             WhenModal<TfrmSolidityEditor>(seen, [](TfrmSolidityEditor* d) { d->cmdOK->click(); });
-            e.w->Action("actSolidityEditor")->trigger();
+            e.w->Actions().actSolidityEditor->trigger();
             QVERIFY(seen);
             QCOMPARE(e.bytes(), e.original);
         }
@@ -343,7 +344,7 @@ private slots:
             d->cmdEdit->click();
             d->cmdOK->click();
         });
-        e.w->Action("actSolidityEditor")->trigger();
+        e.w->Actions().actSolidityEditor->trigger();
         QVERIFY(seen);
         QCOMPARE(e.at(e.rom().SolidityTableOffset(0x0D) + 2), uint8_t(0x90));
         QCOMPARE(e.w->UndoStack().undoText(), QString("Edit Solidity"));
@@ -652,7 +653,7 @@ private slots:
             d->scrBGSetting->setValue(0x10);
             d->cmdOK->click();
         });
-        e.w->Action("actLevelSettings")->trigger();
+        e.w->Actions().actLevelSettings->trigger();
         QVERIFY(seen);
         QCOMPARE(e.rom().CurrentStage->GetBGPatternTable(), uint8_t(0x10));
         QVERIFY(std::equal(e.rom().PatternBuffer.begin(), e.rom().PatternBuffer.end(), e.bytes().begin() + PageOffset(e.rom(), 0x10)));
@@ -662,7 +663,7 @@ private slots:
             d->scrBGSetting->setValue(0x11);
             d->cmdCancel->click();
         });
-        e.w->Action("actLevelSettings")->trigger();
+        e.w->Actions().actLevelSettings->trigger();
         QVERIFY(seen);
         QCOMPARE(e.rom().CurrentStage->GetBGPatternTable(), uint8_t(0x10));
     }

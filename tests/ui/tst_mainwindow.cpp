@@ -42,17 +42,17 @@ private slots:
         TfrmEditorMain w(folder.Folder());
         QCOMPARE(w.windowTitle(), QString("Quillborn v0.1 ~ The TMNT Editor"));
         QVERIFY(!w.Model());
-        QVERIFY(!w.Action("actSaveROM")->isEnabled());
-        QVERIFY(w.Action("actOpenROM")->isEnabled());
+        QVERIFY(!w.Actions().actSaveROM->isEnabled());
+        QVERIFY(w.Actions().actOpenROM->isEnabled());
         QCOMPARE(w.StatusPanels[0]->text(), QString("ROM not loaded."));
         QVERIFY(w.imgScreen->isHidden());
         // The menus in order, and the debug viewer's item hidden.
         QStringList menus;
         for (QAction* a : w.menuBar()->actions()) menus << a->text();
         QCOMPARE(menus, QStringList({"&File", "&Edit", "&View", "&Tools", "&Help"}));
-        QVERIFY(!w.Action("actDebugROMViewer")->isVisible());
-        QCOMPARE(w.Action("actGoToLevel")->shortcut(), QKeySequence("Ctrl+J"));
-        QCOMPARE(w.Action("actPaletteEditor")->toolTip(), QString("Activates the palette editing dialog"));
+        QVERIFY(!w.Actions().actDebugROMViewer->isVisible());
+        QCOMPARE(w.Actions().actGoToLevel->shortcut(), QKeySequence("Ctrl+J"));
+        QCOMPARE(w.Actions().actPaletteEditor->toolTip(), QString("Activates the palette editing dialog"));
     }
 
     void settingsThatCannotBeSavedAreReported() {
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(e.w->scrLevelV->maximum(), 1);
         QCOMPARE(e.w->scrTiles->maximum(), 0x40 - 5);
         QCOMPARE(e.w->imgScreen->Image().size(), QSize(256, 256));
-        QVERIFY(e.w->Action("actSaveROM")->isEnabled());
+        QVERIFY(e.w->Actions().actSaveROM->isEnabled());
         // The recent files list the ROM, with the submenu shown.
         QCOMPARE(QString::fromStdString(e.w->Settings().RecentFile(0)), e.folder.Rom());
         QVERIFY(e.w->findChild<QMenu*>("mnuRecent")->menuAction()->isVisible());
@@ -144,8 +144,8 @@ private slots:
 
     void paintingSavingAndTheTitle() {
         Editor e;
-        e.w->LeftBlock = 0x11;
-        e.w->MiddleBlock = 0x22;
+        e.w->State.LeftBlock = 0x11;
+        e.w->State.MiddleBlock = 0x22;
         e.Click(1, 1, Qt::LeftButton);
         QCOMPARE(e.rom().GetBlock(1, 1), uint8_t(0x11));
         QVERIFY(e.w->windowTitle().endsWith(" *"));
@@ -155,9 +155,9 @@ private slots:
         QCOMPARE(e.rom().GetBlock(3, 1), uint8_t(0x22));
         const uint8_t under = e.rom().GetBlock(4, 4);
         e.Click(4, 4, Qt::MiddleButton, Qt::ShiftModifier);  // picks the middle block, paints nothing
-        QCOMPARE(e.w->MiddleBlock, under);
+        QCOMPARE(e.w->State.MiddleBlock, under);
         e.Click(4, 4, Qt::RightButton);
-        QCOMPARE(e.w->LeftBlock, under);
+        QCOMPARE(e.w->State.LeftBlock, under);
 
         e.w->SaveROMCommand();
         QCOMPARE(e.prompt.texts.last(), QString("Changes saved."));
@@ -168,14 +168,14 @@ private slots:
 
     void dragPaintsEveryCellAsOneStep() {
         Editor e;
-        e.w->LeftBlock = 0x33;
+        e.w->State.LeftBlock = 0x33;
         Press(e.w->imgScreen, Qt::LeftButton, Cell(0, 2).x(), Cell(0, 2).y());
         for (int c = 1; c < 8; ++c) Move(e.w->imgScreen, Qt::LeftButton, Cell(c, 2).x(), Cell(c, 2).y());
         Move(e.w->imgScreen, Qt::LeftButton, 600, 100);  // outside: nothing, no error
         Release(e.w->imgScreen, Qt::LeftButton, 600, 100);
         for (int c = 0; c < 8; ++c) QCOMPARE(e.rom().GetBlock(c, 2), uint8_t(0x33));
         QCOMPARE(e.w->UndoStack().count(), 1);
-        QCOMPARE(e.w->Action("actUndo")->text(), QString("Undo Paint Blocks"));
+        QCOMPARE(e.w->Actions().actUndo->text(), QString("Undo Paint Blocks"));
         e.w->UndoStack().undo();
         QVERIFY(e.rom().GetBlock(0, 2) != 0x33 || e.rom().GetBlock(7, 2) != 0x33);
         QVERIFY(!e.rom().Modified());
@@ -189,7 +189,7 @@ private slots:
         // Above the picker's maximum: the choice is kept, the picker goes only to its maximum.
         e.rom().SetBlock(0, 0, 0x50);
         e.Click(0, 0, Qt::RightButton);
-        QCOMPARE(e.w->LeftBlock, uint8_t(0x50));
+        QCOMPARE(e.w->State.LeftBlock, uint8_t(0x50));
         QCOMPARE(e.w->scrTiles->value(), 59);
         // Shown in slots 1..5 (positions first+1..first+4 strictly inside): the picker stays.
         e.w->scrTiles->setValue(10);
@@ -204,22 +204,22 @@ private slots:
         // Picker presses choose blocks: left the Left block, Shift+left and middle the Middle block.
         e.w->scrTiles->setValue(20);
         Press(e.w->imgTiles, Qt::LeftButton, 10, 64 * 2 + 5);
-        QCOMPARE(e.w->LeftBlock, uint8_t(22));
+        QCOMPARE(e.w->State.LeftBlock, uint8_t(22));
         Press(e.w->imgTiles, Qt::MiddleButton, 10, 64 * 3 + 5);
-        QCOMPARE(e.w->MiddleBlock, uint8_t(23));
+        QCOMPARE(e.w->State.MiddleBlock, uint8_t(23));
         Press(e.w->imgTiles, Qt::LeftButton, 10, 64 * 5 + 5, Qt::ShiftModifier);
-        QCOMPARE(e.w->MiddleBlock, uint8_t(25));
+        QCOMPARE(e.w->State.MiddleBlock, uint8_t(25));
     }
 
     void pickerEditsBlocksWhileATileIsChosen() {
         Editor e;
-        e.w->TSATile = 0x7E;  // as the TSA editor sets it
+        e.w->State.TSATile = 0x7E;  // as the TSA editor sets it
         e.w->scrTiles->setValue(4);
         const TOffset tsa = e.rom().StageTSA();
-        const uint8_t leftBefore = e.w->LeftBlock;
+        const uint8_t leftBefore = e.w->State.LeftBlock;
         Press(e.w->imgTiles, Qt::LeftButton, 3 * 16 + 2, 64 + 2 * 16 + 3);  // block 5, tile column 3, tile row 2
         QCOMPARE(e.rom().Image().ReadByte(tsa + 16 * 5 + 4 * 2 + 3), uint8_t(0x7E));
-        QCOMPARE(e.w->LeftBlock, leftBefore);
+        QCOMPARE(e.w->State.LeftBlock, leftBefore);
         const uint8_t attr = e.rom().Image().ReadByte(e.rom().StageAttr() + 5);
         Press(e.w->imgTiles, Qt::RightButton, 40, 64 + 40);  // bottom right quarter
         QCOMPARE(int(e.rom().Image().ReadByte(e.rom().StageAttr() + 5) >> 6), ((attr >> 6) + 1) % 4);
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(e.w->StatusPanels[0]->text(), QString("Object Editing Mode"));
         TEnemy& enemy = e.rom().CurrentStage->Enemies->Items(0);  // screen 0 at (0x20, 0x40)
         Press(e.w->imgScreen, Qt::LeftButton, 2 * 0x24, 2 * 0x44);
-        QCOMPARE(int(e.w->DragKind), int(TDragKind::Enemy));
+        QCOMPARE(int(e.w->State.DragKind), int(TDragKind::Enemy));
         Move(e.w->imgScreen, Qt::LeftButton, 2 * 0x55, 2 * 0x33);
         QCOMPARE(int(enemy.X()), 0x50);
         QCOMPARE(int(enemy.Y()), 0x32);
@@ -243,20 +243,20 @@ private slots:
         QCOMPARE(int(enemy.X()), 0x55);
         QCOMPARE(int(enemy.Y()), 0x33);
         Release(e.w->imgScreen, Qt::LeftButton, 2 * 0x55, 2 * 0x33);
-        QCOMPARE(e.w->DragIndex, -1);
+        QCOMPARE(e.w->State.DragIndex, -1);
         QCOMPARE(e.w->UndoStack().count(), 1);
-        QCOMPARE(e.w->Action("actUndo")->text(), QString("Undo Move Enemy"));
+        QCOMPARE(e.w->Actions().actUndo->text(), QString("Undo Move Enemy"));
 
         // An enemy over a special object is hit first.
         TSpecObj& obj = e.rom().CurrentStage->SpecObjs->Items(0);  // (0x40, 0x50)
         enemy.SetX(obj.X());
         enemy.SetY(obj.Y());
         Press(e.w->imgScreen, Qt::LeftButton, 2 * obj.X() + 4, 2 * obj.Y() + 4);
-        QCOMPARE(int(e.w->DragKind), int(TDragKind::Enemy));
+        QCOMPARE(int(e.w->State.DragKind), int(TDragKind::Enemy));
         Release(e.w->imgScreen, Qt::LeftButton, 2 * obj.X() + 4, 2 * obj.Y() + 4);
         enemy.SetX(0xC0);
         Press(e.w->imgScreen, Qt::LeftButton, 2 * obj.X() + 4, 2 * obj.Y() + 4);
-        QCOMPARE(int(e.w->DragKind), int(TDragKind::SpecObj));
+        QCOMPARE(int(e.w->State.DragKind), int(TDragKind::SpecObj));
         Move(e.w->imgScreen, Qt::LeftButton, 2 * 0x71, 2 * 0x61);
         Release(e.w->imgScreen, Qt::LeftButton, 2 * 0x71, 2 * 0x61);
         QCOMPARE(int(obj.X()), 0x70);
@@ -276,13 +276,13 @@ private slots:
         e.prompt.answers = {TAnswer::Yes};
         Press(e.w->imgScreen, Qt::RightButton, 2 * 0x24, 2 * 0x44, Qt::ControlModifier);
         QCOMPARE(e.rom().CurrentStage->Enemies->Count(), before - 1);
-        QCOMPARE(e.w->DragIndex, -1);
+        QCOMPARE(e.w->State.DragIndex, -1);
 
         e.w->SetMapEditingMode();
-        e.w->Action("actAddEnemy")->trigger();  // back to 5 of 5
+        e.w->Actions().actAddEnemy->trigger();  // back to 5 of 5
         QCOMPARE(e.rom().CurrentStage->Enemies->Count(), before);
-        QCOMPARE(int(e.w->EditMode), int(TEditMode::Object));  // AutoObjMode is on by default
-        e.w->Action("actAddEnemy")->trigger();
+        QCOMPARE(int(e.w->State.EditMode), int(TEditMode::Object));  // AutoObjMode is on by default
+        e.w->Actions().actAddEnemy->trigger();
         QVERIFY(e.prompt.texts.last().startsWith("You have reached the maximum allowed amount of enemies in the ROM."));
         QCOMPARE(e.w->UndoStack().count(), 2);
         e.w->UndoStack().undo();
@@ -296,7 +296,7 @@ private slots:
         e.Key(Qt::Key_PageUp, Qt::ShiftModifier);  // stage 2 of level 1 is glitched
         QCOMPARE(e.rom().StageIndex, 1);
         const uint8_t before = e.rom().GetBlock(0, 0);
-        e.w->LeftBlock = before ^ 1;
+        e.w->State.LeftBlock = before ^ 1;
         e.Click(0, 0, Qt::LeftButton);
         QCOMPARE(e.prompt.texts.last(), QString("Quillborn currently does not have editing support for this stage."));
         QCOMPARE(e.rom().GetBlock(0, 0), before);
@@ -346,7 +346,7 @@ private slots:
     void undoAfterALevelChangeShowsTheEdit() {
         Editor e;
         e.w->scrLevel->setValue(2);  // screen 2
-        e.w->LeftBlock = 0x3C;
+        e.w->State.LeftBlock = 0x3C;
         e.Click(5, 3, Qt::LeftButton);
         e.Key(Qt::Key_PageUp);
         QCOMPARE(e.rom().LevelIndex, 1);
@@ -359,7 +359,7 @@ private slots:
 
     void closingAsksAndKeepsOnCancel() {
         Editor e;
-        e.w->LeftBlock = 0x21;
+        e.w->State.LeftBlock = 0x21;
         e.Click(0, 0, Qt::LeftButton);
         e.prompt.answers = {TAnswer::Cancel};
         QVERIFY(!e.w->CloseROM(false));
@@ -398,7 +398,7 @@ private slots:
         QEvent ev(QEvent::User);
         QApplication::sendEvent(&thrower, &ev);
         QCOMPARE(e.prompt.texts.last(), QString("Level 3 has no stages."));
-        e.w->LeftBlock = 0x3F;
+        e.w->State.LeftBlock = 0x3F;
         e.Click(0, 0, Qt::LeftButton);  // and the editor goes on
         QVERIFY(e.rom().Modified());
     }
@@ -410,7 +410,7 @@ private slots:
         const QString rom = QString::fromStdString(folder.dir.Write("roms/game.nes", folder.game.rom.bytes));
         TfrmEditorMain w(folder.Folder());
         w.OpenROM(rom, folder.DataFile(), false);
-        w.LeftBlock = 0x2A;
+        w.State.LeftBlock = 0x2A;
         Press(w.imgScreen, Qt::LeftButton, 10, 10);
         Release(w.imgScreen, Qt::LeftButton, 10, 10);
         std::filesystem::remove_all(folder.dir.File("roms"));  // nowhere to save to
@@ -429,9 +429,9 @@ private slots:
         e.w->findChild<QAction*>("mnuSpriteChange3")->trigger();
         QCOMPARE(e.w->EnemyView, 3);
         const bool grid = e.w->Settings().ShowGridlines();
-        e.w->Action("actEnableGridlines")->trigger();
+        e.w->Actions().actEnableGridlines->trigger();
         QCOMPARE(e.w->Settings().ShowGridlines(), !grid);
-        QCOMPARE(e.w->Action("actEnableGridlines")->isChecked(), !grid);
+        QCOMPARE(e.w->Actions().actEnableGridlines->isChecked(), !grid);
         QCOMPARE(e.w->Settings().Gridlines(), true);  // the stored default is not touched
     }
 };

@@ -1,0 +1,37 @@
+#pragma once
+// The main window's commands, one member each, so that a missing command is a compile error.
+// Each QAction's objectName is the member's name.
+
+class QAction;
+
+struct TActions {
+    QAction* actOpenROM = nullptr;
+    QAction* actSaveROM = nullptr;
+    QAction* actCloseROM = nullptr;
+    QAction* actDistribute = nullptr;
+    QAction* actBackupManager = nullptr;
+    QAction* actPreferences = nullptr;
+    QAction* actProperties = nullptr;
+    QAction* actSetMapEditingMode = nullptr;
+    QAction* actObjectEditingMode = nullptr;
+    QAction* actAddEnemy = nullptr;
+    QAction* actEnableGridlines = nullptr;
+    QAction* actLevelMap = nullptr;
+    QAction* actGoToLevel = nullptr;
+    QAction* actTSAEditor = nullptr;
+    QAction* actLevelSettings = nullptr;
+    QAction* actPaletteEditor = nullptr;
+    QAction* actSolidityEditor = nullptr;
+    QAction* actDebugROMViewer = nullptr;
+    QAction* actKeyboardLayout = nullptr;
+    QAction* actAbout = nullptr;
+    QAction* actUndo = nullptr;
+    QAction* actRedo = nullptr;
+    // Menu items that are no toolbar commands.
+    QAction* mnuLaunchAssociatedEmulator = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuEnemies = nullptr;
+    QAction* mnuSpecialObjects = nullptr;
+    QAction* mnuVisitHomepage = nullptr;
+    QAction* mnuSpriteViews[5] = {};  // mnuDefault, mnuSpriteChange1..4
+};

@@ -1,0 +1,199 @@
+// The main window's commands, menus and toolbar.
+
+#include <QActionGroup>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/frm_EditorMain.h"
+#include "widgets/UiCommon.h"
+
+QAction* TfrmEditorMain::NewAction(QAction*& slot, const char* name, const QString& caption, const QString& hint, const QKeySequence& key,
+                                   bool needsROM) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setToolTip(hint.isEmpty() ? caption : hint);
+    a->setStatusTip(hint);
+    if (!key.isEmpty()) a->setShortcut(key);
+    a->setShortcutContext(Qt::ApplicationShortcut);
+    if (needsROM) romActions_.push_back(a);
+    slot = a;
+    return a;
+}
+
+void TfrmEditorMain::CreateActions() {
+    const QStyle* st = style();
+    TActions& a = act_;
+    NewAction(a.actOpenROM, "actOpenROM", "Open ROM", "Opens a ROM in the editor.", QKeySequence("Ctrl+O"), false)
+        ->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    NewAction(a.actSaveROM, "actSaveROM", "Save ROM", "Saves the currently loaded ROM.", QKeySequence("Ctrl+S"), true)
+        ->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    NewAction(a.actCloseROM, "actCloseROM", "Close ROM", "Closes the currently opened ROM.", QKeySequence("Ctrl+W"), true)
+        ->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    NewAction(a.actDistribute, "actDistribute", "Distribute Hack", "", QKeySequence("Ctrl+Alt+S"), true);
+    NewAction(a.actBackupManager, "actBackupManager", "Backup Manager", "", QKeySequence("Ctrl+B"), false);
+    NewAction(a.actPreferences, "actPreferences", "Preferences", "Preferences", QKeySequence("Ctrl+Alt+P"), false);
+    NewAction(a.actProperties, "actProperties", "File Properties", "", QKeySequence("Ctrl+R"), true);
+    NewAction(a.actSetMapEditingMode, "actSetMapEditingMode", "Map Editing Mode", "Map Editing Mode", QKeySequence("F2"), true);
+    NewAction(a.actObjectEditingMode, "actObjectEditingMode", "Object Editing Mode", "Object Editing Mode", QKeySequence("F3"), true);
+    a.actSetMapEditingMode->setCheckable(true);
+    a.actObjectEditingMode->setCheckable(true);
+    a.actSetMapEditingMode->setIcon(GlyphIcon("M", QColor(0x30, 0x80, 0x30)));
+    a.actObjectEditingMode->setIcon(GlyphIcon("O", QColor(0xA0, 0x40, 0x30)));
+    modeGroup_ = new QActionGroup(this);
+    modeGroup_->addAction(a.actSetMapEditingMode);
+    modeGroup_->addAction(a.actObjectEditingMode);
+    NewAction(a.actAddEnemy, "actAddEnemy", "Add New Enemy", "Add New Enemy", QKeySequence("F4"), true)
+        ->setIcon(GlyphIcon("+", QColor(0xC0, 0x30, 0x30)));
+    NewAction(a.actEnableGridlines, "actEnableGridlines", "Gridlines", "", QKeySequence("Shift+F5"), true);
+    a.actEnableGridlines->setCheckable(true);
+    a.actEnableGridlines->setIcon(GlyphIcon("#", QColor(0x50, 0x50, 0x60)));
+    NewAction(a.actLevelMap, "actLevelMap", "Level Map", "", QKeySequence("Ctrl+M"), true);
+    NewAction(a.actGoToLevel, "actGoToLevel", "Go To Stage...", "Go to stage...", QKeySequence("Ctrl+J"), true)
+        ->setIcon(GlyphIcon("G", QColor(0x30, 0x60, 0xA0)));
+    NewAction(a.actTSAEditor, "actTSAEditor", "TSA Editor", "TSA Editor", QKeySequence("Ctrl+T"), true)
+        ->setIcon(GlyphIcon("T", QColor(0x70, 0x40, 0xA0)));
+    NewAction(a.actLevelSettings, "actLevelSettings", "Level Settings", "", QKeySequence("Ctrl+L"), true);
+    NewAction(a.actPaletteEditor, "actPaletteEditor", "Palette Editor", "Activates the palette editing dialog", QKeySequence("Ctrl+P"), true)
+        ->setIcon(GlyphIcon("P", QColor(0xC0, 0x80, 0x20)));
+    NewAction(a.actSolidityEditor, "actSolidityEditor", "Solidity Editor", "Solidity Editor", QKeySequence("Ctrl+Alt+L"), true)
+        ->setIcon(GlyphIcon("S", QColor(0x60, 0x60, 0x60)));
+    NewAction(a.actDebugROMViewer, "actDebugROMViewer", "Debug ROM Viewer", "", QKeySequence(), true);
+    NewAction(a.actKeyboardLayout, "actKeyboardLayout", "Keyboard Layout", "", QKeySequence("Ctrl+F1"), false);
+    NewAction(a.actAbout, "actAbout", "About...", "", QKeySequence(), false);
+    a.actUndo = undoGroup_.createUndoAction(this, "Undo");
+    a.actUndo->setObjectName("actUndo");
+    a.actUndo->setShortcut(QKeySequence("Ctrl+Z"));
+    a.actRedo = undoGroup_.createRedoAction(this, "Redo");
+    a.actRedo->setObjectName("actRedo");
+    a.actRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+    a.actUndo->setShortcutContext(Qt::ApplicationShortcut);
+    a.actRedo->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(a.actUndo);
+    addAction(a.actRedo);
+
+    connect(a.actSaveROM, &QAction::triggered, this, &TfrmEditorMain::SaveROMCommand);
+    connect(a.actCloseROM, &QAction::triggered, this, [this] { CloseROM(false); });
+    connect(a.actSetMapEditingMode, &QAction::triggered, this, &TfrmEditorMain::SetMapEditingMode);
+    connect(a.actObjectEditingMode, &QAction::triggered, this, &TfrmEditorMain::SetObjectEditingMode);
+    connect(a.actAddEnemy, &QAction::triggered, this, &TfrmEditorMain::AddNewEnemy);
+    connect(a.actEnableGridlines, &QAction::triggered, this, &TfrmEditorMain::ToggleGridlines);
+}
+
+void TfrmEditorMain::CreateMenus() {
+    TActions& a = act_;
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu");
+    auto menu = [&](const char* name, const QString& caption) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(name);
+        return m;
+    };
+    auto item = [](QMenu* m, QAction*& slot, const char* name, const QString& caption) {
+        slot = m->addAction(caption);
+        slot->setObjectName(name);
+        return slot;
+    };
+    QMenu* file = menu("mnuFile", "&File");
+    file->addAction(a.actOpenROM);
+    mnuRecent = file->addMenu("Recent");
+    mnuRecent->setObjectName("mnuRecent");
+    for (int i = 0; i < 5; ++i) {
+        recentItems_[i] = mnuRecent->addAction(QString());
+        recentItems_[i]->setObjectName(QString("mnuRecentFile%1").arg(i));
+        connect(recentItems_[i], &QAction::triggered, this, [this, i] { OpenRecent(i); });
+    }
+    file->addAction(a.actSaveROM);
+    file->addAction(a.actDistribute);
+    file->addAction(a.actCloseROM);
+    file->addSeparator();
+    file->addAction(a.actBackupManager);
+    file->addAction(a.actPreferences);
+    file->addAction(a.actProperties);
+    item(file, a.mnuLaunchAssociatedEmulator, "mnuLaunchAssociatedEmulator", "Launch Associated Emulator")->setShortcut(QKeySequence("F12"));
+    file->addSeparator();
+    item(file, a.mnuExit, "mnuExit", "Exit")->setShortcut(QKeySequence("Ctrl+X"));
+    connect(a.mnuExit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menu("mnuEdit", "&Edit");
+    edit->addAction(a.actUndo);
+    edit->addAction(a.actRedo);
+    edit->addSeparator();
+    edit->addAction(a.actSetMapEditingMode);
+    edit->addAction(a.actObjectEditingMode);
+    edit->addSeparator();
+    edit->addAction(a.actAddEnemy);
+
+    QMenu* view = menu("mnuView", "&View");
+    item(view, a.mnuEnemies, "mnuEnemies", "Enemies")->setShortcut(QKeySequence("Shift+F2"));
+    a.mnuEnemies->setCheckable(true);
+    a.mnuEnemies->setChecked(false);
+    item(view, a.mnuSpecialObjects, "mnuSpecialObjects", "Special Objects")->setShortcut(QKeySequence("Ctrl+F3"));
+    a.mnuSpecialObjects->setCheckable(true);
+    a.mnuSpecialObjects->setChecked(true);
+    connect(a.mnuEnemies, &QAction::triggered, this, [this] { RedrawView(); });
+    connect(a.mnuSpecialObjects, &QAction::triggered, this, [this] { RedrawView(); });
+    view->addAction(a.actEnableGridlines);
+    view->addSeparator();
+    viewGroup_ = new QActionGroup(this);
+    const char* names[5] = {"mnuDefault", "mnuSpriteChange1", "mnuSpriteChange2", "mnuSpriteChange3", "mnuSpriteChange4"};
+    for (int i = 0; i < 5; ++i) {
+        QAction* v = item(view, a.mnuSpriteViews[i], names[i], i == 0 ? QString("Default") : QString("Sprite Change %1").arg(i));
+        v->setCheckable(true);
+        viewGroup_->addAction(v);
+        connect(v, &QAction::triggered, this, [this, i] {
+            EnemyView = i;
+            RedrawView();
+        });
+    }
+    a.mnuSpriteViews[0]->setChecked(true);
+    view->addSeparator();
+    view->addAction(a.actLevelMap);
+    view->addAction(a.actGoToLevel);
+
+    QMenu* tools = menu("mnuTools", "&Tools");
+    tools->addAction(a.actTSAEditor);
+    tools->addAction(a.actLevelSettings);
+    tools->addAction(a.actPaletteEditor);
+    tools->addAction(a.actSolidityEditor);
+    tools->addAction(a.actDebugROMViewer);
+
+    QMenu* help = menu("mnuHelp", "&Help");
+    help->addAction(a.actKeyboardLayout);
+    help->addSeparator();
+    item(help, a.mnuVisitHomepage, "mnuVisitHomepage", "Visit Quillborn Homepage");
+    connect(a.mnuVisitHomepage, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HomepageURL)); });
+    help->addSeparator();
+    help->addAction(a.actAbout);
+
+    // The check-mark items show no icon in the menu.
+    for (QAction* checked : {a.actSetMapEditingMode, a.actObjectEditingMode, a.actEnableGridlines}) checked->setIconVisibleInMenu(false);
+}
+
+void TfrmEditorMain::CreateToolbar() {
+    auto add = [&](QAction* a) {
+        tlbToolbar->addAction(a);
+        if (auto* b = qobject_cast<QToolButton*>(tlbToolbar->widgetForAction(a))) {
+            b->setFixedSize(25, 23);
+            b->setObjectName("tlb" + a->objectName().mid(3));
+        }
+    };
+    const TActions& a = act_;
+    add(a.actOpenROM);
+    add(a.actSaveROM);
+    add(a.actCloseROM);
+    tlbToolbar->addSeparator();
+    add(a.actGoToLevel);
+    add(a.actTSAEditor);
+    add(a.actPaletteEditor);
+    add(a.actSolidityEditor);
+    tlbToolbar->addSeparator();
+    add(a.actEnableGridlines);
+    tlbToolbar->addSeparator();
+    add(a.actSetMapEditingMode);
+    add(a.actObjectEditingMode);
+    add(a.actAddEnemy);
+}

@@ -1,0 +1,88 @@
+#include "document/Document.h"
+
+#include "document/EditCommand.h"
+
+TEditTransaction::TEditTransaction(TEditTransaction&& other) noexcept : document_(other.document_), id_(other.id_) {
+    other.document_ = nullptr;
+    other.id_ = 0;
+}
+
+TEditTransaction& TEditTransaction::operator=(TEditTransaction&& other) noexcept {
+    if (this != &other) {
+        Commit();
+        document_ = other.document_;
+        id_ = other.id_;
+        other.document_ = nullptr;
+        other.id_ = 0;
+    }
+    return *this;
+}
+
+void TEditTransaction::Commit() {
+    if (document_) document_->Commit(id_);
+    document_ = nullptr;
+    id_ = 0;
+}
+
+bool TEditTransaction::Open() const { return document_ && document_->openId_ == id_; }
+
+TDocument::TDocument(std::unique_ptr<TROMData> model, QObject* parent) : QObject(parent), model_(std::move(model)) {
+    connect(&undoStack_, &QUndoStack::indexChanged, this, [this] {
+        // Back at the saved state the ROM is unmodified again.
+        if (!EditOpen()) model_->SetModified(!undoStack_.isClean());
+    });
+}
+
+TDocument::~TDocument() {
+    // The history refers to this document: it goes first, and no step is pushed on the way out.
+    openId_ = 0;
+    model_->Image().EndRecording();
+    undoStack_.clear();
+}
+
+TEditPlace TDocument::Place() const { return {model_->LevelIndex, model_->StageIndex, model_->Screen}; }
+
+TEditTransaction TDocument::Edit(const QString& name, TChanges kind) {
+    CommitOpenEdit();
+    openId_ = nextId_++;
+    editName_ = name;
+    editKind_ = kind;
+    editPlace_ = Place();
+    editObjects_ = model_->CaptureObjects();
+    model_->Image().BeginRecording();
+    return TEditTransaction(this, openId_);
+}
+
+void TDocument::CommitOpenEdit() {
+    if (openId_ != 0) Commit(openId_);
+}
+
+void TDocument::Commit(int id) {
+    if (id == 0 || id != openId_) return;
+    openId_ = 0;
+    std::vector<TByteChange> changes = model_->Image().EndRecording();
+    TObjectState after = model_->CaptureObjects();
+    const bool objectsChanged = !(after == editObjects_);
+    if (changes.empty() && !objectsChanged) return;
+    undoStack_.push(new TEditCommand(*this, editName_, std::move(changes), std::move(editObjects_), std::move(after), objectsChanged,
+                                     editPlace_));
+    emit changed(editKind_, editPlace_);
+}
+
+bool TDocument::Save() {
+    CommitOpenEdit();
+    if (!model_->SaveROM()) return false;
+    undoStack_.setClean();
+    return true;
+}
+
+void TDocument::Apply(const std::vector<TByteChange>& changes, const TObjectState& objects, bool objectsChanged, const TEditPlace& place,
+                      bool undo) {
+    CommitOpenEdit();
+    model_->Image().ApplyChanges(changes, undo);
+    if (objectsChanged) model_->RestoreObjects(objects);
+    // The bytes may be tiles or colours of the stage: the working copies follow them.
+    model_->LoadPatternBuffer();
+    model_->LoadStagePalette();
+    emit changed(int(TChange::Graphics) | int(undo ? TChange::Undo : TChange::Redo), place);
+}

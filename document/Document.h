@@ -1,0 +1,87 @@
+#pragma once
+// The open ROM as the editor edits it: the model, its undo history and the edit transaction.
+// Qt Core only: windows, dialogs and tools work on a document; the document knows none of them.
+
+#include <QObject>
+#include <QString>
+#include <QUndoStack>
+#include <memory>
+#include <vector>
+
+#include "model/classes_romdata.h"
+
+// Where an edit happened, so that undo and redo can show it.
+struct TEditPlace {
+    int Level = 0, Stage = 0, Screen = 0;
+    bool operator==(const TEditPlace&) const = default;
+};
+
+// What a change touched. Graphics: tiles, palettes or blocks, so block pictures must be rebuilt.
+enum class TChange { Edit = 1, Graphics = 2, Undo = 4, Redo = 8 };
+using TChanges = int;  // a set of TChange bits
+
+class TDocument;
+
+// One named undo step. Every byte the image writes and every change of the object lists while it is
+// open belongs to it; it is pushed when it ends (Commit or destruction) and dropped when nothing changed.
+// Opening another transaction commits the open one first.
+class TEditTransaction {
+public:
+    TEditTransaction() = default;
+    TEditTransaction(TEditTransaction&& other) noexcept;
+    TEditTransaction& operator=(TEditTransaction&& other) noexcept;
+    TEditTransaction(const TEditTransaction&) = delete;
+    TEditTransaction& operator=(const TEditTransaction&) = delete;
+    ~TEditTransaction() { Commit(); }
+
+    void Commit();
+    bool Open() const;
+
+private:
+    friend class TDocument;
+    TEditTransaction(TDocument* document, int id) : document_(document), id_(id) {}
+    TDocument* document_ = nullptr;
+    int id_ = 0;
+};
+
+class TDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit TDocument(std::unique_ptr<TROMData> model, QObject* parent = nullptr);
+    ~TDocument() override;
+
+    TROMData& Model() { return *model_; }
+    const TROMData& Model() const { return *model_; }
+    QUndoStack& UndoStack() { return undoStack_; }
+
+    // kind: TChange::Edit, or with TChange::Graphics when the edit changes what blocks look like.
+    [[nodiscard]] TEditTransaction Edit(const QString& name, TChanges kind = int(TChange::Edit));
+    // Ends the open transaction, if any (before a save, a level change, an undo).
+    void CommitOpenEdit();
+    bool EditOpen() const { return openId_ != 0; }
+
+    TEditPlace Place() const;
+    // Saves the ROM; on success the current state becomes the clean one. False: Model().SaveError() says why.
+    bool Save();
+
+    // Undo and redo of one step (TEditCommand): bytes and lists back, working copies reloaded.
+    void Apply(const std::vector<TByteChange>& changes, const TObjectState& objects, bool objectsChanged, const TEditPlace& place,
+               bool undo);
+
+signals:
+    // After every committed edit, undo and redo.
+    void changed(TChanges what, TEditPlace where);
+
+private:
+    friend class TEditTransaction;
+    void Commit(int id);
+
+    std::unique_ptr<TROMData> model_;
+    QUndoStack undoStack_;
+    int openId_ = 0;
+    int nextId_ = 1;
+    QString editName_;
+    TChanges editKind_ = 0;
+    TEditPlace editPlace_;
+    TObjectState editObjects_;
+};

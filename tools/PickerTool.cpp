@@ -1,0 +1,26 @@
+#include "tools/PickerTool.h"
+
+void TPickerTool::Press(const TPointer& p) {
+    EndGesture();
+    // The picker is 32 pixels wide and shows one block per 32 pixels down.
+    const int block = (first_ + p.Y / 32) % 256;
+    const int inBlockY = p.Y % 32;
+    const bool shift = p.Modifiers & Qt::ShiftModifier;
+    if (state_.TSATile < 0) {
+        if ((p.Button == Qt::LeftButton && shift) || p.Button == Qt::MiddleButton)
+            state_.MiddleBlock = static_cast<uint8_t>(block);
+        else if (p.Button == Qt::LeftButton)
+            state_.LeftBlock = static_cast<uint8_t>(block);
+    } else if (p.Button == Qt::LeftButton && !shift) {
+        TEditTransaction edit = document_.Edit("Edit Block");
+        Model().SetTSATile(block, p.X / 8, static_cast<uint8_t>(state_.TSATile), inBlockY / 8);
+        edit.Commit();
+        host_.RedrawView();
+    } else if (p.Button == Qt::RightButton) {
+        TEditTransaction edit = document_.Edit("Change Block Colours");
+        Model().CycleAttribute(block, p.X / 16, inBlockY / 16);
+        edit.Commit();
+        host_.RedrawView();
+    }
+    host_.RedrawPicker();
+}
