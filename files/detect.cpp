@@ -1,17 +1,13 @@
 #include "files/detect.h"
 
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "model/MemINIHexFile.h"
-#include "rom/Errors.h"
+#include "rom/FileRead.h"
 #include "rom/ROMImage.h"
 
 std::vector<std::string> ReadDataFileList(const std::string& dataDir) {
-    const std::string path = dataDir + "/data.dat";
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(path, ec)) throw EditorError("Cannot open file \"" + path + "\". No such file.");
+    std::istringstream in(std::string(WithoutUTF8BOM(ReadRegularTextFile(dataDir + "/data.dat"))));
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 
 #include "rom/Errors.h"
+#include "rom/FileRead.h"
 
 namespace fs = std::filesystem;
 
@@ -309,15 +309,7 @@ std::vector<uint8_t> ApplyIPS(const TIPSPatch& patch, const std::vector<uint8_t>
 
 // ---------------------------------------------------------------- files
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw EditorError("Cannot open file \"" + path + "\". It is a folder.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EditorError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw EditorError("Cannot read file \"" + path + "\".");
-    return bytes;
-}
+std::vector<uint8_t> ReadWholeFile(const std::string& path) { return ReadRegularFile(path); }
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::error_code ec;

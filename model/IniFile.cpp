@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "rom/Errors.h"
+#include "rom/FileRead.h"
 
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -55,6 +54,11 @@ std::optional<int> ParseInt(std::string_view raw) {
     return static_cast<int>(v);
 }
 
+std::string_view WithoutUTF8BOM(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
+}
+
 std::string HexByte(int value) {
     char buf[3];
     std::snprintf(buf, sizeof buf, "%02X", value & 0xFF);
@@ -64,14 +68,11 @@ std::string HexByte(int value) {
 TIniFile TIniFile::FromFile(const std::string& fileName) {
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec)) return {};
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in || std::filesystem::is_directory(fileName, ec)) throw EditorError("Cannot open file \"" + fileName + "\".");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return FromText(ss.str());
+    return FromText(ReadRegularTextFile(fileName));
 }
 
 TIniFile TIniFile::FromText(std::string_view text) {
+    text = WithoutUTF8BOM(text);
     TIniFile ini;
     Section* current = nullptr;
     size_t pos = 0;

@@ -63,5 +63,7 @@ std::string ToLower(std::string_view s);
 std::optional<int> ParseHex(std::string_view text);
 // Decimal with optional sign, or "0x..."/"$..." hexadecimal.
 std::optional<int> ParseInt(std::string_view text);
+// Text saved with a UTF-8 byte-order mark reads as without it.
+std::string_view WithoutUTF8BOM(std::string_view text);
 // Two upper-case hexadecimal digits of the low byte, as every byte value is shown.
 std::string HexByte(int value);

@@ -1,14 +1,14 @@
 #include "model/NameList.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "model/IniFile.h"
 #include "rom/Errors.h"
+#include "rom/FileRead.h"
 
 void LoadNameListFromText(TNameList& list, const std::string& text) {
-    std::istringstream in(text);
+    std::istringstream in(std::string(WithoutUTF8BOM(text)));
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -29,10 +29,6 @@ void LoadNameList(TNameList& list, const std::string& fileName) {
     list.assign(256, std::string());
     for (int i = 0; i < 256; ++i) list[static_cast<size_t>(i)] = "$" + HexByte(i) + " - N\\A";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) return;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EditorError("Cannot open file \"" + fileName + "\".");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    LoadNameListFromText(list, ss.str());
+    if (!std::filesystem::exists(fileName, ec)) return;
+    LoadNameListFromText(list, ReadRegularTextFile(fileName));
 }

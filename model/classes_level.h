@@ -56,9 +56,9 @@ public:
     TOffset SpecObjPointer = 0;
     bool IsDamStage = false;
     uint8_t MaxTiles = 0;
-    std::unique_ptr<TEnemyList> Enemies;
-    // Stages whose lists start at the same place share one list, so an edit cannot be overwritten
-    // by a stale copy when both are written back.
+    // Stages whose pointers lead to the same enemy screen table, or to the same special-object list,
+    // share one list: an edit shows in each of them and no stale copy can overwrite it on save.
+    std::shared_ptr<TEnemyList> Enemies;
     std::shared_ptr<TSpecObjList> SpecObjs;
 };
 

@@ -1,5 +1,6 @@
 #include "model/classes_romdata.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -195,25 +196,58 @@ void TROMData::SetScreen(int index) {
 
 // ---------------------------------------------------------------- saving and checks
 
+namespace {
+
+// One enemy list as it is written: the stages that share it and the screens its table needs
+// (the most of any of those stages).
+struct TEnemyTable {
+    const TEnemyList* List = nullptr;
+    int Screens = 0;
+    std::vector<TSideScrLevel*> Stages;
+};
+
+// Every enemy list once, in the order of the first stage that uses it.
+std::vector<TEnemyTable> EnemyTables(const TLevelList& levels) {
+    std::vector<TEnemyTable> tables;
+    std::map<const TEnemyList*, size_t> index;
+    for (const auto& level : levels)
+        for (const auto& stage : level->Stages) {
+            const TEnemyList* list = stage->Enemies.get();
+            size_t i = tables.size();
+            if (list) {
+                auto [it, fresh] = index.try_emplace(list, tables.size());
+                i = it->second;
+            }
+            if (i == tables.size()) tables.push_back({list, 0, {}});
+            tables[i].Screens = std::max(tables[i].Screens, stage->ScreenCount());
+            tables[i].Stages.push_back(stage.get());
+        }
+    return tables;
+}
+
+// The enemies of a table by screen, in list order; those on screens the table lacks are left out.
+std::vector<std::vector<const TEnemy*>> EnemiesByScreen(const TEnemyTable& table) {
+    std::vector<std::vector<const TEnemy*>> byScreen(static_cast<size_t>(table.Screens));
+    if (table.List)
+        for (const auto& e : *table.List)
+            if (e->Screen >= 0 && e->Screen < table.Screens) byScreen[static_cast<size_t>(e->Screen)].push_back(e.get());
+    return byScreen;
+}
+
+}  // namespace
+
 long long TROMData::PackedEnemySize() const {
     long long total = 0;
-    for (const auto& level : Levels)
-        for (const auto& stage : level->Stages) {
-            const int n = stage->ScreenCount();
-            if (n == 0) continue;
-            std::vector<int> perScreen(static_cast<size_t>(n), 0);
-            if (stage->Enemies)
-                for (const auto& e : *stage->Enemies)
-                    if (e->Screen >= 0 && e->Screen < n) ++perScreen[static_cast<size_t>(e->Screen)];
-            long long bytes = 2LL * n;
-            for (int k = 0; k < n; ++k) {
-                if (perScreen[static_cast<size_t>(k)] > 0)
-                    bytes += 3LL * perScreen[static_cast<size_t>(k)] + 1;
-                else if (k == 0)
-                    bytes += 1;
-            }
-            total += bytes;
+    for (const TEnemyTable& table : EnemyTables(Levels)) {
+        const auto byScreen = EnemiesByScreen(table);
+        total += 2LL * table.Screens;
+        for (size_t k = 0; k < byScreen.size(); ++k) {
+            if (!byScreen[k].empty())
+                total += 3LL * static_cast<long long>(byScreen[k].size()) + 1;
+            else if (k == 0)
+                total += 1;
         }
+    }
     return total;
 }
 
@@ -377,29 +411,38 @@ void TROMData::InitWorldMap() {
 // ---------------------------------------------------------------- enemies and special objects
 
 void TROMData::LoadEnemies() {
+    // Stages whose pointers lead to one screen table (one pointer shared by two levels, or equal
+    // pointers) get one list, read once over the most screens any of them has.
+    struct Table {
+        std::shared_ptr<TEnemyList> List;
+        int Screens = 0;
+    };
+    std::map<TOffset, Table> byTable;
+    for (const auto& level : Levels)
+        for (const auto& stage : level->Stages) {
+            Table& t = byTable[image_->ReadPointer(stage->EnemyPointer, 0, 0x8000)];
+            if (!t.List) t.List = std::make_shared<TEnemyList>();
+            t.Screens = std::max(t.Screens, stage->ScreenCount());
+            stage->Enemies = t.List;
+        }
     long long screens = 0;
     int loaded = 0;
-    for (const auto& level : Levels)
-        for (const auto& stagePtr : level->Stages) {
-            TSideScrLevel& stage = *stagePtr;
-            stage.Enemies = std::make_unique<TEnemyList>();
-            const int n = stage.ScreenCount();
-            screens += n;
-            if (screens > MaxTotalScreens)
-                throw EditorError("The stages of this data file hold more than " + std::to_string(MaxTotalScreens) +
-                                  " screens; it does not describe this ROM.");
-            const TOffset table = image_->ReadPointer(stage.EnemyPointer, 0, 0x8000);
-            for (int k = 0; k < n; ++k) {
-                TOffset e = image_->ReadPointer(table + 2 * k, 0, 0x8000);
-                while (image_->ReadByte(e) != 0xFF) {
-                    if (++loaded > MaxLoadedEnemies)
-                        throw EditorError("The ROM holds more than " + std::to_string(MaxLoadedEnemies) +
-                                          " enemies; the data file does not describe this ROM.");
-                    stage.Enemies->Emplace(image_->ReadByte(e), image_->ReadByte(e + 1) - 16, image_->ReadByte(e + 2), k);
-                    e += 3;
-                }
+    for (const auto& [table, t] : byTable) {
+        screens += t.Screens;
+        if (screens > MaxTotalScreens)
+            throw EditorError("The stages of this data file hold more than " + std::to_string(MaxTotalScreens) +
+                              " screens; it does not describe this ROM.");
+        for (int k = 0; k < t.Screens; ++k) {
+            TOffset e = image_->ReadPointer(table + 2 * k, 0, 0x8000);
+            while (image_->ReadByte(e) != 0xFF) {
+                if (++loaded > MaxLoadedEnemies)
+                    throw EditorError("The ROM holds more than " + std::to_string(MaxLoadedEnemies) +
+                                      " enemies; the data file does not describe this ROM.");
+                t.List->Emplace(image_->ReadByte(e), image_->ReadByte(e + 1) - 16, image_->ReadByte(e + 2), k);
+                e += 3;
             }
         }
+    }
 }
 
 void TROMData::LoadSpecObjs() {
@@ -434,34 +477,29 @@ void TROMData::LoadSpecObjs() {
 void TROMData::SaveEnemies() {
     TiNESImage& img = *image_;
     TOffset p = StartEnemyData;
-    for (const auto& level : Levels)
-        for (const auto& stagePtr : level->Stages) {
-            TSideScrLevel& stage = *stagePtr;
-            img.WritePointer(p, stage.EnemyPointer);
-            const TOffset table = p;
-            const int n = stage.ScreenCount();
-            p += 2 * n;
-            std::vector<std::vector<const TEnemy*>> byScreen(static_cast<size_t>(n));
-            if (stage.Enemies)
-                for (const auto& e : *stage.Enemies)
-                    if (e->Screen >= 0 && e->Screen < n) byScreen[static_cast<size_t>(e->Screen)].push_back(e.get());
-            for (int k = 0; k < n; ++k) {
-                const auto& list = byScreen[static_cast<size_t>(k)];
-                img.WritePointer(p, table + 2 * k);
-                for (const TEnemy* e : list) {
-                    img.WriteByte(p, static_cast<uint8_t>(e->X() & 0xFF));
-                    img.WriteByte(p + 1, static_cast<uint8_t>((e->Y() + 16) & 0xFF));
-                    img.WriteByte(p + 2, e->Flags);
-                    p += 3;
-                }
-                if (!list.empty() || k == 0) {
-                    img.WriteByte(p, 0xFF);
-                    p += 1;
-                } else if (img.ReadByte(p - 1) == 0xFF) {
-                    img.WritePointer(p - 1, table + 2 * k);  // share the previous screen's terminator
-                }
+    // A shared list is written once, and every stage that shares it points at that one table.
+    for (const TEnemyTable& t : EnemyTables(Levels)) {
+        const TOffset table = p;
+        for (const TSideScrLevel* stage : t.Stages) img.WritePointer(table, stage->EnemyPointer);
+        const auto byScreen = EnemiesByScreen(t);
+        p += 2 * t.Screens;
+        for (int k = 0; k < t.Screens; ++k) {
+            const auto& list = byScreen[static_cast<size_t>(k)];
+            img.WritePointer(p, table + 2 * k);
+            for (const TEnemy* e : list) {
+                img.WriteByte(p, static_cast<uint8_t>(e->X() & 0xFF));
+                img.WriteByte(p + 1, static_cast<uint8_t>((e->Y() + 16) & 0xFF));
+                img.WriteByte(p + 2, e->Flags);
+                p += 3;
+            }
+            if (!list.empty() || k == 0) {
+                img.WriteByte(p, 0xFF);
+                p += 1;
+            } else if (img.ReadByte(p - 1) == 0xFF) {
+                img.WritePointer(p - 1, table + 2 * k);  // share the previous screen's terminator
             }
         }
+    }
 }
 
 void TROMData::SaveSpecObjs() {
@@ -486,9 +524,8 @@ void TROMData::SaveSpecObjs() {
 
 int TROMData::EnemyCount() const {
     int count = 0;
-    for (const auto& level : Levels)
-        for (const auto& stage : level->Stages)
-            if (stage->Enemies) count += stage->Enemies->Count();
+    for (const TEnemyTable& t : EnemyTables(Levels))
+        if (t.List) count += t.List->Count();
     return count;
 }
 
@@ -538,17 +575,25 @@ TObjectState TROMData::CaptureObjects() const {
     return state;
 }
 
+namespace {
+// Refills a list in place, once however many stages share it, so that the sharing survives.
+template <typename List, typename Item>
+void Refill(std::shared_ptr<List>& list, const std::vector<Item>& items, std::set<const void*>& done) {
+    if (!list) list = std::make_shared<List>();
+    if (!done.insert(list.get()).second) return;
+    list->Clear();
+    for (const auto& item : items) list->Emplace(item);
+}
+}  // namespace
+
 void TROMData::RestoreObjects(const TObjectState& state) {
+    std::set<const void*> done;
     for (size_t l = 0; l < state.Levels.size() && l < static_cast<size_t>(Levels.Count()); ++l) {
         TLevel& level = Levels[static_cast<int>(l)];
         for (size_t s = 0; s < state.Levels[l].size() && s < static_cast<size_t>(level.Stages.Count()); ++s) {
             TSideScrLevel& stage = level.Stages[static_cast<int>(s)];
-            const auto& saved = state.Levels[l][s];
-            stage.Enemies = std::make_unique<TEnemyList>();
-            for (const auto& e : saved.Enemies) stage.Enemies->Emplace(e);
-            if (!stage.SpecObjs) stage.SpecObjs = std::make_shared<TSpecObjList>();
-            stage.SpecObjs->Clear();
-            for (const auto& o : saved.SpecObjs) stage.SpecObjs->Emplace(o);
+            Refill(stage.Enemies, state.Levels[l][s].Enemies, done);
+            Refill(stage.SpecObjs, state.Levels[l][s].SpecObjs, done);
         }
     }
 }
@@ -627,8 +672,8 @@ TOffset TROMData::SolidityTableOffset(int bgPage) const {
     return image_->ReadPointer(SolidityPointers + 2 * (bgPage - 13), 0x1C010, 0xC000);
 }
 
-TSolidityRead TROMData::ReadSolidity(TSolidityList& list) const {
-    TOffset a = SolidityTableOffset(CurrentStage->GetBGPatternTable());
+TSolidityRead TROMData::ReadSolidityOf(int bgPage, TSolidityList& list) const {
+    TOffset a = SolidityTableOffset(bgPage);
     if (a < 0) return TSolidityRead::NoTable;
     // A table covers at most the 256 tiles of its page; one that runs on without an $FF entry has no end.
     for (int i = 0; i < 256; ++i, a += 2) {

@@ -141,7 +141,8 @@ public:
     void DrawPatternPage(TBitmap32& bitmap, int sub, int layout, int page) const;
     // Offset of background page b's solidity table, or -1 when the page has none (below $0D).
     TOffset SolidityTableOffset(int bgPage) const;
-    TSolidityRead ReadSolidity(TSolidityList& list) const;
+    TSolidityRead ReadSolidity(TSolidityList& list) const { return ReadSolidityOf(CurrentStage->GetBGPatternTable(), list); }
+    TSolidityRead ReadSolidityOf(int bgPage, TSolidityList& list) const;
     // False, nothing written, when the page has no table or an entry would land outside the image.
     bool WriteSolidity(const TSolidityList& list);
 

@@ -6,6 +6,9 @@
 
 #include <stb_image.h>
 
+#include "rom/Errors.h"
+#include "rom/FileRead.h"
+
 void TBitmap32::SetSize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
@@ -97,8 +100,15 @@ void TBitmap32::DrawBlended(int dx, int dy, const TBitmap32& src, uint8_t opacit
 }
 
 bool TBitmap32::LoadFromFile(const std::string& fileName) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadRegularFile(fileName);
+    } catch (const EditorError&) {
+        return false;
+    }
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
     int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(fileName.c_str(), &w, &h, &n, 4);
+    unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!data) return false;
     SetSize(w, h);
     for (int i = 0; i < w * h; ++i) {

@@ -1,32 +1,20 @@
 #include "rom/ROMImage.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "rom/Errors.h"
+#include "rom/FileRead.h"
 
 TROMImage::TROMImage(const std::string& fileName) : fileName_(fileName) {
     LoadFromFile(fileName);
     modified_ = false;
 }
 
-void TROMImage::LoadFromFile(const std::string& fileName) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec))
-        throw EditorError("Cannot open file \"" + fileName + "\". It is a folder.");
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EditorError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw EditorError("Cannot read file \"" + fileName + "\".");
-    data_ = std::move(bytes);
-}
+void TROMImage::LoadFromFile(const std::string& fileName) { data_ = ReadRegularFile(fileName); }
 
 bool TROMImage::WriteByte(TOffset offset, uint8_t value) {
     if (offset < 0 || offset >= Size()) return false;

@@ -1,10 +1,8 @@
 #include "rom/iNESImage.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 
-#include "rom/Errors.h"
+#include "rom/FileRead.h"
 
 const std::array<TColor32, 64> DefaultNESPalette = {
     0x788084, 0x0000FC, 0x0000C4, 0x4028C4, 0x94008C, 0xAC0028, 0xAC1000, 0x8C1800,
@@ -188,10 +186,8 @@ bool TiNESImage::WritePatternPage(int page, const uint8_t* in) {
 void TiNESImage::LoadDefaultPalette() { palette_ = DefaultNESPalette; }
 
 void TiNESImage::LoadPaletteFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EditorError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    uint8_t bytes[192] = {};
-    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    std::vector<uint8_t> bytes = ReadRegularFile(fileName);
+    bytes.resize(192, 0);
     for (int i = 0; i < 64; ++i)
         palette_[i] = (static_cast<TColor32>(bytes[3 * i]) << 16) | (bytes[3 * i + 1] << 8) | bytes[3 * i + 2];
 }

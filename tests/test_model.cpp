@@ -376,6 +376,76 @@ TEST(SpecialObjects, ReadWrittenInPlaceAndShared) {
     EXPECT_EQ(h.img().ReadByte(h.game.levels[0].stages[0].specObjList + 1), 0x42);
 }
 
+TEST(Enemies, LevelsWithOneEnemyPointerShareTheirTables) {
+    // Level 2 names level 1's LevelEnemyDataPointer: stage 1 of each reads the same screen table.
+    TLevelSpec a = OneStage(3, 1, {{0, 0x20, 0x40, 0x01}, {2, 0x80, 0x60, 0x82}});
+    TLevelSpec b = OneStage(2, 1, {{1, 0x50, 0x50, 0x03}});
+    const Game alone({a});
+    Game g({a, b});
+    g.game.ini.WriteString("Level1", "LevelEnemyDataPointer", g.game.ini.ReadString("Level0", "LevelEnemyDataPointer", ""));
+    g.game.Write(g.dir);
+    g.Reopen();
+    TSideScrLevel& first = g.rom->Levels[0].Stages[0];
+    TSideScrLevel& second = g.rom->Levels[1].Stages[0];
+    ASSERT_EQ(first.Enemies, second.Enemies);
+    // Read over the most screens of the stages that share it; counted and packed once.
+    ASSERT_EQ(first.Enemies->Count(), 2);
+    EXPECT_EQ(first.Enemies->Items(1).Screen, 2);
+    EXPECT_EQ(g.rom->EnemyCount(), 2);
+    EXPECT_EQ(g.rom->PackedEnemySize(), alone.rom->PackedEnemySize());
+
+    // An enemy moved in the second level is what the first one shows, and what is saved.
+    g.rom->SetLevel(1);
+    g.rom->CurrentStage->Enemies->Items(0).SetX(0x66);
+    EXPECT_EQ(first.Enemies->Items(0).X(), 0x66);
+    ASSERT_TRUE(g.rom->SaveROM()) << g.rom->SaveError();
+    g.Reopen();
+    EXPECT_EQ(g.rom->Levels[0].Stages[0].Enemies->Items(0).X(), 0x66);
+    EXPECT_EQ(g.rom->Levels[1].Stages[0].Enemies, g.rom->Levels[0].Stages[0].Enemies);
+    EXPECT_EQ(g.rom->Levels[0].Stages[0].Enemies->Items(1).Screen, 2);  // the screen the second level lacks is kept
+}
+
+TEST(Enemies, StagesWithEqualPointersShareOneListThroughEditsSavesAndUndo) {
+    TLevelSpec l = OneStage(2, 1, {{1, 0x40, 0x20, 0x82}});
+    l.stages.push_back(l.stages[0]);
+    l.stages[1].enemies.clear();
+    Game g({l}, 3);
+    const TStageLayout& s0 = g.game.levels[0].stages[0];
+    const TStageLayout& s1 = g.game.levels[0].stages[1];
+    const TOffset table0 = g.img().ReadPointer(s0.enemyPointer, 0, 0x8000);
+    g.game.rom.Pointer(s1.enemyPointer, table0, 0x8000);
+    g.game.Write(g.dir);
+    g.Reopen();
+    TROMData& r = *g.rom;
+    ASSERT_EQ(r.Levels[0].Stages[0].Enemies, r.Levels[0].Stages[1].Enemies);
+
+    // Added in stage 2, seen in stage 1; the budget of 3 counts the shared enemies once.
+    const TObjectState before = r.CaptureObjects();
+    r.SetStage(1);
+    r.SetScreen(1);
+    ASSERT_TRUE(r.AddEnemy());
+    ASSERT_TRUE(r.AddEnemy());
+    EXPECT_FALSE(r.AddEnemy());
+    EXPECT_EQ(r.Levels[0].Stages[0].Enemies->Count(), 3);
+
+    // Undo keeps the sharing.
+    r.RestoreObjects(before);
+    EXPECT_EQ(r.Levels[0].Stages[0].Enemies, r.Levels[0].Stages[1].Enemies);
+    EXPECT_EQ(r.CaptureObjects(), before);
+    ASSERT_TRUE(r.AddEnemy());
+    EXPECT_EQ(r.Levels[0].Stages[0].Enemies->Count(), 2);
+
+    // Saved as one table that both stages point at.
+    ASSERT_TRUE(r.SaveROM()) << r.SaveError();
+    EXPECT_EQ(r.Image().ReadPointer(s0.enemyPointer, 0, 0x8000), r.StartEnemyData);
+    EXPECT_EQ(r.Image().ReadPointer(s1.enemyPointer, 0, 0x8000), r.StartEnemyData);
+    EXPECT_EQ(r.PackedEnemySize(), 2 * 2 + 1 + (3 * 2 + 1));  // one screen table, screen 0 empty, two enemies on screen 1
+    const TObjectState saved = r.CaptureObjects();
+    g.Reopen();
+    EXPECT_EQ(g.rom->CaptureObjects(), saved);
+    EXPECT_EQ(g.rom->Levels[0].Stages[0].Enemies, g.rom->Levels[0].Stages[1].Enemies);
+}
+
 TEST(Objects, CaptureAndRestore) {
     Game g;
     const TObjectState before = g.rom->CaptureObjects();

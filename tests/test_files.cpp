@@ -1,0 +1,114 @@
+// The files a user names: only regular files are read, and text files read alike with or without
+// a UTF-8 byte-order mark.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/MemINIHexFile.h"
+#include "model/NameList.h"
+#include "rom/Errors.h"
+#include "rom/iNESImage.h"
+#include "support/fixtures.h"
+#include "tools/core_detect.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Reader {
+    const char* what;
+    const char* fileName;  // the name the reader looks for in a folder, or the name given to it
+    std::function<void(const TTempDir&, const std::string& path)> read;
+};
+
+const std::vector<Reader>& Readers() {
+    static const std::vector<Reader> readers = {
+        {"ROM image", "game.nes", [](const TTempDir&, const std::string& p) { TiNESImage image(p); }},
+        {"data file", "game.ini", [](const TTempDir&, const std::string& p) { TMemINIHexFile ini(p); }},
+        {"name list", "enemy.dat",
+         [](const TTempDir&, const std::string& p) {
+             TNameList list;
+             LoadNameList(list, p);
+         }},
+        {"palette file", "colours.pal",
+         [](const TTempDir& dir, const std::string& p) {
+             TiNESImage image(dir.Write("palette-user.nes", TRomBytes().bytes));
+             image.LoadPaletteFile(p);
+         }},
+        {"data file list", "data.dat", [](const TTempDir&, const std::string& p) { ReadDataFileList(fs::path(p).parent_path().string()); }},
+    };
+    return readers;
+}
+
+// The reader's message, or "read" when it took the path; a reader that blocks is reported and let go.
+std::string Outcome(const Reader& reader, const TTempDir& dir, const std::string& path) {
+    auto done = std::async(std::launch::async, [&] {
+        try {
+            reader.read(dir, path);
+            return std::string("read");
+        } catch (const EditorError& e) {
+            return std::string(e.what());
+        }
+    });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Blocked opening a FIFO: a writer that comes and goes lets the open return.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        done.wait();
+        return "blocked";
+    }
+    return done.get();
+}
+
+}  // namespace
+
+TEST(Files, WhatIsNotARegularFileIsRefusedAtOnce) {
+    struct Kind {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    };
+    const Kind kinds[] = {
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }},
+    };
+    for (const Reader& reader : Readers())
+        for (const Kind& kind : kinds) {
+            TTempDir dir;
+            const std::string path = dir.File(reader.fileName);
+            kind.make(path);
+            EXPECT_EQ(Outcome(reader, dir, path), "'" + path + "' is not a regular file: it is " + kind.name + ".")
+                << reader.what << ", " << kind.name;
+        }
+}
+
+TEST(Files, TextWithAByteOrderMarkReadsAsWithout) {
+    const std::string bom = "\xEF\xBB\xBF";
+    TTempDir dir;
+
+    const std::string ini = "[General]\nLevels=2\n[Level0]\nNumOfStages=3\n";
+    for (const std::string& text : {ini, bom + ini}) {
+        const TMemINIHexFile fromFile(dir.Write("game.ini", text));
+        EXPECT_EQ(fromFile.ReadInt("General", "Levels"), 2);
+        EXPECT_EQ(fromFile.ReadInt("Level0", "NumOfStages"), 3);
+        EXPECT_EQ(fromFile.Sections(), (std::vector<std::string>{"General", "Level0"}));
+    }
+    // Only a mark at the very start is one.
+    EXPECT_FALSE(TIniFile::FromText("\n" + bom + "[General]\nLevels=2\n").SectionExists("General"));
+
+    TNameList plain, marked;
+    LoadNameList(plain, dir.Write("plain.dat", "0A:Foot Soldier\n"));
+    LoadNameList(marked, dir.Write("marked.dat", bom + "0A:Foot Soldier\n"));
+    EXPECT_EQ(marked[10], "$0A - Foot Soldier");
+    EXPECT_EQ(marked, plain);
+
+    dir.Write("data.dat", bom + "First.ini\r\nSecond.ini\r\n");
+    EXPECT_EQ(ReadDataFileList(dir.Path()), (std::vector<std::string>{"First.ini", "Second.ini"}));
+}
