@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "model/MemINIHexFile.h"
-#include "rom/FileRead.h"
+#include "rom/FileIO.h"
 #include "rom/ROMImage.h"
 
 std::vector<std::string> ReadDataFileList(const std::string& dataDir) {

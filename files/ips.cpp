@@ -1,21 +1,14 @@
 #include "files/ips.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <limits>
 
 #include "rom/Errors.h"
-#include "rom/FileRead.h"
+#include "rom/FileIO.h"
 
-namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- creating a patch
 //
@@ -309,68 +302,14 @@ std::vector<uint8_t> ApplyIPS(const TIPSPatch& patch, const std::vector<uint8_t>
 
 // ---------------------------------------------------------------- files
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) { return ReadRegularFile(path); }
-
-void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::error_code ec;
-    fs::path target(path);
-    // Writing through a link replaces the file it names, not the link.
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    mode_t mode;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::string tmpl = target.string() + ".quillborn-XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) throw EditorError("The file \"" + path + "\" cannot be written. " + std::strerror(errno));
-    bool ok = true;
-    const uint8_t* data = bytes.data();
-    size_t left = bytes.size();
-    while (ok && left > 0) {
-        const ssize_t w = ::write(fd, data, left);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            data += w;
-            left -= static_cast<size_t>(w);
-        }
-    }
-    int savedErrno = ok ? 0 : errno;
-    if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        throw EditorError("The file \"" + path + "\" cannot be written. " + std::strerror(savedErrno));
-    }
-}
-
 void CreateIPSFile(const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath) {
-    const std::vector<uint8_t> clean = ReadWholeFile(cleanPath);
-    const std::vector<uint8_t> edited = ReadWholeFile(editedPath);
+    const std::vector<uint8_t> clean = ReadRegularFile(cleanPath);
+    const std::vector<uint8_t> edited = ReadRegularFile(editedPath);
     WriteFileAtomically(patchPath, CreateIPS(clean, edited));
 }
 
 void ApplyIPSFile(const std::string& patchPath, const std::string& inPath, const std::string& outPath) {
     // The patch is checked whole before anything is written.
-    const TIPSPatch patch = ParseIPS(ReadWholeFile(patchPath), patchPath);
-    WriteFileAtomically(outPath, ApplyIPS(patch, ReadWholeFile(inPath)));
+    const TIPSPatch patch = ParseIPS(ReadRegularFile(patchPath), patchPath);
+    WriteFileAtomically(outPath, ApplyIPS(patch, ReadRegularFile(inPath)));
 }

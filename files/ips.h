@@ -48,7 +48,3 @@ std::vector<uint8_t> ApplyIPS(const TIPSPatch& patch, const std::vector<uint8_t>
 // every failure throws EditorError with a message for the user.
 void CreateIPSFile(const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath);
 void ApplyIPSFile(const std::string& patchPath, const std::string& inPath, const std::string& outPath);
-
-// Helpers the file functions use, shared with the windows that write files.
-std::vector<uint8_t> ReadWholeFile(const std::string& path);  // throws EditorError
-void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);  // throws EditorError

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "rom/FileRead.h"
+#include "rom/Errors.h"
+#include "rom/FileIO.h"
 
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -121,21 +122,9 @@ std::string TIniFile::ToText() const {
 }
 
 bool TIniFile::SaveToFile(const std::string& fileName) const {
-    std::string tmp = fileName + ".tmp~";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        std::string text = ToText();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    try {
+        WriteFileAtomically(fileName, ToText());
+    } catch (const EditorError&) {
         return false;
     }
     return true;

@@ -5,7 +5,7 @@
 
 #include "model/IniFile.h"
 #include "rom/Errors.h"
-#include "rom/FileRead.h"
+#include "rom/FileIO.h"
 
 void LoadNameListFromText(TNameList& list, const std::string& text) {
     std::istringstream in(std::string(WithoutUTF8BOM(text)));

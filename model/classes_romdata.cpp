@@ -280,7 +280,7 @@ bool TROMData::SaveROM() {
     SaveEnemies();
     SaveSpecObjs();
     if (!image_->Save()) {
-        saveError_ = SaveFailedText;
+        saveError_ = SaveFailedText + ("\n" + image_->SaveError());
         return false;
     }
     return true;
@@ -292,7 +292,7 @@ bool TROMData::SaveROMAs(const std::string& fileName) {
     SaveEnemies();
     SaveSpecObjs();
     if (!image_->SaveToFile(fileName)) {
-        saveError_ = SaveFailedText;
+        saveError_ = SaveFailedText + ("\n" + image_->SaveError());
         return false;
     }
     return true;

@@ -7,7 +7,7 @@
 #include <stb_image.h>
 
 #include "rom/Errors.h"
-#include "rom/FileRead.h"
+#include "rom/FileIO.h"
 
 void TBitmap32::SetSize(int width, int height) {
     width_ = std::max(0, width);

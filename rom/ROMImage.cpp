@@ -1,13 +1,7 @@
 #include "rom/ROMImage.h"
 
-#include <cerrno>
-#include <filesystem>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "rom/FileRead.h"
+#include "rom/Errors.h"
+#include "rom/FileIO.h"
 
 TROMImage::TROMImage(const std::string& fileName) : fileName_(fileName) {
     LoadFromFile(fileName);
@@ -32,46 +26,14 @@ bool TROMImage::WriteByte(TOffset offset, uint8_t value) {
     return true;
 }
 
-namespace {
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-}  // namespace
-
 bool TROMImage::SaveToFile(const std::string& fileName) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(fileName);
-    // Saving through a link replaces the file it names, not the link.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-
-    std::string tmp = target.string() + ".quillborn-XXXXXX";
-    std::vector<char> tmpl(tmp.begin(), tmp.end());
-    tmpl.push_back('\0');
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data_.data(), data_.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmpl.data(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmpl.data());
+    try {
+        WriteFileAtomically(fileName, data_);
+    } catch (const EditorError& e) {
+        saveError_ = e.what();
         return false;
     }
+    saveError_.clear();
     modified_ = false;
     return true;
 }

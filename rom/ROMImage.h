@@ -34,8 +34,9 @@ public:
         return offset >= 0 && length >= 0 && offset <= Size() - length;
     }
 
-    // Written to a temporary file beside the target and renamed over it, so a failure leaves the old file whole.
+    // Written whole or not at all (WriteFileAtomically); on false, SaveError() gives the system's reason.
     bool SaveToFile(const std::string& fileName);
+    const std::string& SaveError() const { return saveError_; }
     bool Save() { return SaveToFile(fileName_); }
 
     TOffset Size() const { return static_cast<TOffset>(data_.size()); }
@@ -56,6 +57,7 @@ public:
 
 private:
     std::string fileName_;
+    std::string saveError_;
     bool modified_ = false;
     std::vector<uint8_t> data_;
     bool recording_ = false;

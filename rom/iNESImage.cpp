@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "rom/FileRead.h"
+#include "rom/FileIO.h"
 
 const std::array<TColor32, 64> DefaultNESPalette = {
     0x788084, 0x0000FC, 0x0000C4, 0x4028C4, 0x94008C, 0xAC0028, 0xAC1000, 0x8C1800,

@@ -14,9 +14,10 @@
 #include "model/MemINIHexFile.h"
 #include "model/NameList.h"
 #include "rom/Errors.h"
+#include "rom/FileIO.h"
 #include "rom/iNESImage.h"
 #include "support/fixtures.h"
-#include "tools/core_detect.h"
+#include "files/detect.h"
 
 namespace {
 
@@ -111,4 +112,32 @@ TEST(Files, TextWithAByteOrderMarkReadsAsWithout) {
 
     dir.Write("data.dat", bom + "First.ini\r\nSecond.ini\r\n");
     EXPECT_EQ(ReadDataFileList(dir.Path()), (std::vector<std::string>{"First.ini", "Second.ini"}));
+}
+
+TEST(Files, TheAtomicWriterKeepsLinksAndPermissionsAndReportsTheReason) {
+    TTempDir dir;
+    const std::string target = dir.Write("real.nes", std::string("old"));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const std::string link = dir.File("link.nes");
+    fs::create_symlink(target, link);
+
+    // Through the link: the file it names is replaced, the link stays a link.
+    WriteFileAtomically(link, std::string("new bytes"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadRegularTextFile(target), "new bytes");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A folder that is not there: the system's reason is in the message, nothing is left behind.
+    try {
+        WriteFileAtomically(dir.File("missing/out.nes"), std::string("x"));
+        ADD_FAILURE() << "no error";
+    } catch (const EditorError& e) {
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+    }
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(ReadRegularTextFile(target), "new bytes");
 }

@@ -417,7 +417,9 @@ private slots:
         prompt.answers = {TAnswer::Yes};
         QVERIFY(!w.CloseROM(true));
         QVERIFY(w.Model());
-        QCOMPARE(prompt.texts.last(), QString("ROM cannot be saved. Another program is probably using the file."));
+        // The system's reason follows the message.
+        QCOMPARE(prompt.texts.last(), "ROM cannot be saved. Another program is probably using the file.\nThe file \"" + rom +
+                                          "\" cannot be written. No such file or directory");
         QVERIFY(w.Model()->Modified());
     }
 

@@ -1,7 +1,8 @@
-#include "rom/FileRead.h"
+#include "rom/FileIO.h"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,4 +66,47 @@ std::string ReadRegularTextFile(const std::string& path) { return ReadAll<std::s
 void RefuseIrregularFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegular(path, st.st_mode);
+}
+
+void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    mode_t mode;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    auto fail = [&path](int err) { return EditorError("The file \"" + path + "\" cannot be written. " + std::strerror(err)); };
+    std::string tmpl = target.string() + ".quillborn-XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) throw fail(errno);
+    int err = 0;
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t left = size;
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (err == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(tmpl.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(tmpl.c_str());
+        throw fail(err);
+    }
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The one way files are read and written whole. Only regular files are read: a folder, FIFO, device or
+// socket is refused before it is opened, so nothing blocks and the message says what the path is.
+// Writes go to a temporary file beside the target that is renamed over it, so a failure leaves the old
+// file whole.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Throws EditorError: "'<path>' is not a regular file: it is a folder." (or a FIFO, device, socket),
+// or the system's reason when the file is missing or cannot be read.
+std::vector<uint8_t> ReadRegularFile(const std::string& path);
+std::string ReadRegularTextFile(const std::string& path);
+
+// Throws the same refusal when the path exists and is not a regular file; a missing path passes.
+void RefuseIrregularFile(const std::string& path);
+
+// Writes the bytes to a temporary file beside path, flushes them to the disk and renames it over path.
+// Writing through a link replaces the file it names; an existing file keeps its permissions, a new one
+// gets the usual ones. Throws EditorError with the system's reason; the old file is then untouched.
+void WriteFileAtomically(const std::string& path, const void* data, size_t size);
+inline void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    WriteFileAtomically(path, bytes.data(), bytes.size());
+}
+inline void WriteFileAtomically(const std::string& path, const std::string& text) { WriteFileAtomically(path, text.data(), text.size()); }
