@@ -171,7 +171,7 @@ void TfrmEditorMain::DrawStageView() {
     p.EnemyView = EnemyView;
     p.MarkerOpacity = settings_->IconTrans() ? settings_->IconOpaque() : 255;
     p.Gridlines = {settings_->ShowGridlines(), settings_->GridlineColour()};
-    ComposeStageView(*Model(), p, viewPicture_);
+    ComposeStageView(doc_->Renderer(), p, viewPicture_);
     imgScreen->SetBitmap(viewPicture_);
 }
 
@@ -194,14 +194,14 @@ void TfrmEditorMain::DrawTilePicker() {
     if (!doc_) return;
     TPickerMarks m{scrTiles->value(), State.LeftBlock, State.MiddleBlock, settings_->LeftTextColour(), settings_->MidTextColour(),
                    settings_->DispMidLeftText()};
-    const auto labels = ComposeTilePicker(*Model(), m, pickerPicture_);
+    const auto labels = ComposeTilePicker(doc_->Renderer(), m, pickerPicture_);
     imgTiles->SetBitmap(pickerPicture_);
     imgTiles->SetLabels(ToLabels(labels), PickerFont());
 }
 
 void TfrmEditorMain::DrawWorldView() {
     if (!doc_ || !Model()->CurrentLevel) return;
-    ComposeWorldView(*Model()->CurrentLevel, {settings_->ShowGridlines(), settings_->GridlineColour()}, viewPicture_);
+    ComposeWorldView(doc_->Renderer(), {settings_->ShowGridlines(), settings_->GridlineColour()}, viewPicture_);
     imgScreen->SetBitmap(viewPicture_);
 }
 
@@ -209,7 +209,7 @@ void TfrmEditorMain::DrawWorldPicker() {
     if (!doc_ || !Model()->CurrentLevel) return;
     TPickerMarks m{scrTiles->value(), State.WorldLeftBlock, State.WorldMiddleBlock, settings_->LeftTextColour(), settings_->MidTextColour(),
                    settings_->DispMidLeftText()};
-    const auto labels = ComposeWorldPicker(*Model()->CurrentLevel, m, pickerPicture_);
+    const auto labels = ComposeWorldPicker(doc_->Renderer(), m, pickerPicture_);
     imgTiles->SetBitmap(pickerPicture_);
     imgTiles->SetLabels(ToLabels(labels), PickerFont());
 }
@@ -226,7 +226,7 @@ void TfrmEditorMain::RedrawTSASheet() {
 
 void TfrmEditorMain::RefreshGraphics() {
     if (!doc_) return;
-    Model()->RefreshBlocks(scrTiles->value());
+    doc_->Renderer().RefreshBlocks(scrTiles->value());
     RedrawView();
     RedrawPicker();
     RedrawTSASheet();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/classes_romdata.h"
+#include "render/Renderer.h"
 #include "render/map_views.h"
 #include "render/stage_sheet.h"
 #include "support/fixtures.h"
@@ -125,11 +126,12 @@ void Copy(benchmark::State& state, size_t bytes) {
 void ComposeStageViewWarm(benchmark::State& state) {
     TROMData& rom = *bench->rom;
     Select(rom, bench->view);
+    TRenderer draw(rom);
     const TStageViewParams params{3, 0, static_cast<uint8_t>(state.range(0)), {true, 0xFFFFFFFFu}};
     TBitmap32 view;
-    ComposeStageView(rom, params, view);  // warms the cache and sizes the picture
+    ComposeStageView(draw, params, view);  // warms the cache and sizes the picture
     for (auto _ : state) {
-        ComposeStageView(rom, params, view);
+        ComposeStageView(draw, params, view);
         benchmark::DoNotOptimize(view.Bits());
         benchmark::ClobberMemory();
     }
@@ -139,13 +141,11 @@ void ComposeStageViewWarm(benchmark::State& state) {
 void DrawAllBlocksCold(benchmark::State& state) {
     TROMData& rom = *bench->rom;
     Select(rom, bench->view);
+    TRenderer draw(rom);
     for (auto _ : state) {
-        rom.BlockDrawn.fill(false);
-        for (int n = 0; n < 256; ++n) {
-            rom.RenderBlock(n);
-            rom.BlockDrawn[static_cast<size_t>(n)] = true;
-        }
-        benchmark::DoNotOptimize(rom.BlockCache->Bits());
+        draw.ForgetBlocks();
+        for (int n = 0; n < 256; ++n) draw.RenderBlock(n);
+        benchmark::DoNotOptimize(draw.BlockCache().Bits());
         benchmark::ClobberMemory();
     }
 }
@@ -154,10 +154,11 @@ void DrawAllBlocksCold(benchmark::State& state) {
 void RenderWholeStage(benchmark::State& state) {
     TROMData& rom = *bench->rom;
     Select(rom, bench->sheet);
+    TRenderer draw(rom);
     TBitmap32 sheet;
     for (auto _ : state) {
-        rom.BlockDrawn.fill(false);
-        DrawWholeStage(rom, 3, sheet);
+        draw.ForgetBlocks();
+        DrawWholeStage(draw, 3, sheet);
         benchmark::DoNotOptimize(sheet.Bits());
         benchmark::ClobberMemory();
     }

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "model/classes_romdata.h"
+#include "render/Renderer.h"
 #include "render/stage_sheet.h"
 #include "rom/Errors.h"
 
@@ -54,14 +55,15 @@ int CmdRender(const TCliArgs& args) {
         rom->LoadDefaultPalette();
 
     rom->SetLevel(CountedFrom1(args, "--level", rom->Levels.Count(), "level"));
+    TRenderer renderer(*rom);
     TBitmap32 picture;
     if (world) {
-        DrawWholeWorld(*rom, picture);
+        DrawWholeWorld(renderer, picture);
     } else {
         rom->SetStage(CountedFrom1(args, "--stage", rom->CurrentLevel->Stages.Count(), "stage"));
         const uint8_t mask = args.Has("--no-markers") ? 0 : 3;
         if (args.Has("--all")) {
-            DrawWholeStage(*rom, mask, picture);
+            DrawWholeStage(renderer, mask, picture);
         } else {
             const int screens = rom->CurrentStage->ScreenCount();
             const int screen = args.Number("--screen", 0);
@@ -70,7 +72,7 @@ int CmdRender(const TCliArgs& args) {
                                   " screens, counted from 0)");
             rom->SetScreen(screen);
             picture.SetSize(256, 192);
-            rom->DrawScreen(picture, mask, 0);
+            renderer.DrawScreen(picture, mask, 0);
         }
     }
     WritePNG(picture, *out);

@@ -1,5 +1,6 @@
 #include "dialogs/frm_LevelMap.h"
 
+#include "render/Renderer.h"
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,7 +25,7 @@ TfrmLevelMap::TfrmLevelMap(TROMData& rom, QWidget* parent) : QDialog(parent), ro
     setFixedSize(std::max(w, 1), h + StatusHeight);
 
     TBitmap32 picture(s.Width() * 16, s.Height() * 16);
-    rom.DrawLevelMap(picture);
+    TRenderer::DrawLevelMap(rom, picture);
     imgLevelMap->SetBitmap(picture);
     connect(imgLevelMap, &TImageView::MouseMove, this, &TfrmLevelMap::imgLevelMapMouseMove);
 }

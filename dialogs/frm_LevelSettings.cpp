@@ -1,5 +1,6 @@
 #include "dialogs/frm_LevelSettings.h"
 
+#include "render/Renderer.h"
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -224,7 +225,7 @@ void TfrmLevelSettings::ShowSettings() {
 
 void TfrmLevelSettings::DrawPage(TImageView* view, int page, int layout) {
     TBitmap32 picture(128, 128);
-    model_.DrawPatternPage(picture, 0, layout, page);
+    TRenderer::DrawPatternPage(model_, picture, 0, layout, page);
     view->SetBitmap(picture);
 }
 

@@ -1,5 +1,6 @@
 #include "dialogs/frm_SolidityEditor.h"
 
+#include "render/Renderer.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -104,7 +105,7 @@ void TfrmSolidityEditor::FormShow() {
     list_.Clear();
     // Always the stage's own tiles, also while the main window shows the world map.
     TBitmap32 sheet(128, 128);
-    model_.DrawPatternTable(sheet, settings_.LastPalTilEd(), false);
+    TRenderer::DrawPatternTable(model_, sheet, settings_.LastPalTilEd(), false);
     imgTSA->SetBitmap(sheet);
     cbTileType->clear();
     for (const std::string& name : model_.TileTypeNames) cbTileType->addItem(QString::fromStdString(name));

@@ -1,5 +1,6 @@
 #include "dialogs/frm_TSAEditor.h"
 
+#include "render/Renderer.h"
 #include <QCloseEvent>
 #include <QShowEvent>
 
@@ -65,7 +66,7 @@ void TfrmTSA::FormClose() {
 
 void TfrmTSA::DrawSheet() {
     TBitmap32 sheet(128, 128);
-    document_.Model().DrawPatternTable(sheet, settings_.LastPalTilEd(), world_);
+    TRenderer::DrawPatternTable(document_.Model(), sheet, settings_.LastPalTilEd(), world_);
     sheet.FrameRect(FrameX, FrameY, FrameX + 8, FrameY + 8, clRed32);
     imgTSA->SetBitmap(sheet);
 }

@@ -26,7 +26,8 @@ void TEditTransaction::Commit() {
 
 bool TEditTransaction::Open() const { return document_ && document_->openId_ == id_; }
 
-TDocument::TDocument(std::unique_ptr<TROMData> model, QObject* parent) : QObject(parent), model_(std::move(model)) {
+TDocument::TDocument(std::unique_ptr<TROMData> model, QObject* parent)
+    : QObject(parent), model_(std::move(model)), renderer_(std::make_unique<TRenderer>(*model_)) {
     connect(&undoStack_, &QUndoStack::indexChanged, this, [this] {
         // Back at the saved state the ROM is unmodified again.
         if (!EditOpen()) model_->SetModified(!undoStack_.isClean());

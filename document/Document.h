@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/classes_romdata.h"
+#include "render/Renderer.h"
 
 // Where an edit happened, so that undo and redo can show it.
 struct TEditPlace {
@@ -52,6 +53,8 @@ public:
 
     TROMData& Model() { return *model_; }
     const TROMData& Model() const { return *model_; }
+    // The pictures of this ROM, kept beside it.
+    TRenderer& Renderer() { return *renderer_; }
     QUndoStack& UndoStack() { return undoStack_; }
 
     // kind: TChange::Edit, or with TChange::Graphics when the edit changes what blocks look like.
@@ -77,6 +80,7 @@ private:
     void Commit(int id);
 
     std::unique_ptr<TROMData> model_;
+    std::unique_ptr<TRenderer> renderer_;
     QUndoStack undoStack_;
     int openId_ = 0;
     int nextId_ = 1;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "model/classes_romdata.h"
+#include "render/Renderer.h"
 #include "render/map_views.h"
 #include "rom/Errors.h"
 
@@ -50,6 +51,7 @@ void Exercise(TROMData& rom) {
     rom.LoadDefaultPalette();
     const int levels = std::min(rom.Levels.Count(), 6);
     TBitmap32 page(128, 128), strip(32, 256), screen(256, 256);
+    TRenderer draw(rom);
     for (int l = 0; l < levels; ++l) {
         try {
             rom.SetLevel(l);
@@ -62,12 +64,12 @@ void Exercise(TROMData& rom) {
             const int worldScreens = std::min(level.WorldWidth() * level.WorldHeight(), 6);
             for (int s = 0; s < worldScreens; ++s) {
                 level.SetWorldScreen(s);
-                level.DrawWorldScreen(screen);
-                ComposeWorldView(level, {true, 0xFFFFFFFFu}, screen);
+                draw.DrawWorldScreen(screen);
+                ComposeWorldView(draw, {true, 0xFFFFFFFFu}, screen);
             }
-            level.DrawWorldTileStrip(strip, 250);
-            ComposeWorldPicker(level, {250, 255, 255, 0xFFFF0000u, 0xFF00FF00u, true}, strip);
-            rom.DrawPatternTable(page, 2, true);
+            draw.DrawWorldTileStrip(strip, 250);
+            ComposeWorldPicker(draw, {250, 255, 255, 0xFFFF0000u, 0xFF00FF00u, true}, strip);
+            TRenderer::DrawPatternTable(rom, page, 2, true);
         }
         const int stages = std::min(level.Stages.Count(), 4);
         for (int st = 0; st < stages; ++st) {
@@ -79,18 +81,18 @@ void Exercise(TROMData& rom) {
                 rom.SetBlock(7, 5, b);
                 rom.EnemyAt(10, 10);
                 rom.SpecObjAt(10, 10);
-                rom.DrawScreen(screen, 3, s % 5, s % 2 ? 255 : 128);
-                ComposeStageView(rom, {3, 4, 200, {true, 0xFF808080u}}, screen);
+                draw.DrawScreen(screen, 3, s % 5, s % 2 ? 255 : 128);
+                ComposeStageView(draw, {3, 4, 200, {true, 0xFF808080u}}, screen);
             }
-            ComposeTilePicker(rom, {250, 251, 251, 0xFFFF0000u, 0xFF00FF00u, true}, strip);
-            rom.DrawTileStrip(strip, 250);
-            rom.DrawPatternTable(page, 1, false);
+            ComposeTilePicker(draw, {250, 251, 251, 0xFFFF0000u, 0xFF00FF00u, true}, strip);
+            draw.DrawTileStrip(strip, 250);
+            TRenderer::DrawPatternTable(rom, page, 1, false);
             if (rom.CurrentStage->ScreenCount() <= 64) {
                 TBitmap32 map(16 * rom.CurrentStage->Width(), 16 * rom.CurrentStage->Height());
-                rom.DrawLevelMap(map);
+                TRenderer::DrawLevelMap(rom, map);
             }
-            rom.RefreshBlocks(250);
-            rom.RenderBlock(255);
+            draw.RefreshBlocks(250);
+            draw.RenderBlock(255);
             rom.SetTSATile(255, 3, 0x12, 3);
             rom.CycleAttribute(255, 1, 1);
             if (rom.AddEnemy()) rom.DeleteEnemy(rom.CurrentStage->Enemies->Count() - 1);
@@ -105,8 +107,8 @@ void Exercise(TROMData& rom) {
             rom.LoadStagePalette();
             rom.StageEnemyType(7);
             rom.EnemyTypeFor(0xFF, 0xFF);
-            rom.DrawPatternPage(page, 3, 0, rom.CurrentStage->GetSprPatternTable());
-            rom.DrawPatternPage(page, 1, 1, 0xFF);
+            TRenderer::DrawPatternPage(rom, page, 3, 0, rom.CurrentStage->GetSprPatternTable());
+            TRenderer::DrawPatternPage(rom, page, 1, 1, 0xFF);
             TSolidityList list;
             if (rom.ReadSolidity(list) == TSolidityRead::Ok) rom.WriteSolidity(list);
         }

@@ -9,10 +9,9 @@
 #include "model/classes_enemy.h"
 #include "model/classes_property.h"
 #include "model/classes_specobj.h"
-#include "rom/Bitmap32.h"
 #include "rom/iNESImage.h"
 
-// Blocks: 32x32 pixels, 4x4 tiles; one cache slot per block number.
+// Blocks: 32x32 pixels, 4x4 tiles; a block cache holds one slot per block number.
 constexpr int BlockSize = 32;
 constexpr int BlockCacheWidth = 256 * BlockSize;
 constexpr int RoomColumns = 8;
@@ -21,10 +20,6 @@ constexpr int WorldRoomRows = 8;  // a world room: 8x8 blocks, 64 bytes
 
 using TPatternBuffer = std::array<uint8_t, 4096>;
 using TPaletteBuffer = std::array<uint8_t, 16>;
-
-// Draws block n (TSA entry at tsa + 16n, attribute at attr + n) into its slot of a block cache.
-void DrawBlock(const TiNESImage& image, TBitmap32& cache, int n, TOffset tsa, TOffset attr, const TPatternBuffer& patterns,
-               const TPaletteBuffer& palette);
 
 class TSideScrLevel {
 public:
@@ -100,24 +95,14 @@ public:
     uint8_t WorldPaletteNumber() const;
     uint8_t WorldPatternPage() const;
     uint8_t GetWorldBlock(int col, int row) const;
-    void SetWorldScreen(int screen);
-    void CacheWorldScreen();
-    void RenderWorldBlock(int block);
-    void InitWorldBlocks();
-    void FreeWorldBlocks() { WorldBlockCache.reset(); }
+    void SetWorldScreen(int screen) { WorldScreen = screen; }
     void LoadWorldPalette(TOffset palettePointers);
     void LoadWorldPatterns();
-    // Copies the 64 blocks of the selected world screen into a 256x256 picture.
-    void DrawWorldScreen(TBitmap32& target) const;
-    // Eight blocks of the world picker from first on, rendering those not drawn yet.
-    void DrawWorldTileStrip(TBitmap32& target, int first);
 
     TiNESImage* Image;
     int DamStage = -1;
     TOffset WorldScrollData = 0;
-    std::unique_ptr<TBitmap32> WorldBlockCache;
     int WorldScreen = 0;
-    std::array<bool, 256> WorldBlockDrawn{};
     uint8_t MaxTiles = 0;
     TPatternBuffer WorldPatternBuffer{};
     TPaletteBuffer WorldPaletteBuffer{};

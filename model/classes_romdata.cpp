@@ -153,14 +153,8 @@ void TROMData::SetLevel(int index) {
         objectsLoaded_ = true;
     }
     LevelIndex = index;
-    if (CurrentLevel) CurrentLevel->FreeWorldBlocks();
     CurrentLevel = &Levels[index];
     Screen = 0;
-    BlockDrawn.fill(false);
-    if (!BlockCache) {
-        BlockCache = std::make_unique<TBitmap32>();
-        BlockCache->SetSize(BlockCacheWidth, BlockSize);
-    }
     StageIndex = -1;
     CurrentStage = nullptr;
     SetStage(0);
@@ -171,27 +165,16 @@ void TROMData::SetStage(int index) {
     if (index < 0 || index >= CurrentLevel->Stages.Count()) throw ListIndexError(index);
     Screen = 0;
     TSideScrLevel& next = CurrentLevel->Stages[index];
-    if (StageIndex >= 0 && CurrentStage) {
-        // Blocks drawn for the previous stage stay valid only when every source of their picture is the
-        // same: the pattern page and palette number, and also the TSA and attribute tables, which some
-        // stages have of their own (keeping those blocks would show another stage's pictures).
-        if (CurrentStage->GetBGPatternTable() != next.GetBGPatternTable() ||
-            CurrentStage->GetPaletteIndex() != next.GetPaletteIndex() || TSAOf(*CurrentLevel, StageIndex) != TSAOf(*CurrentLevel, index) ||
-            AttrOf(*CurrentLevel, StageIndex) != AttrOf(*CurrentLevel, index))
-            BlockDrawn.fill(false);
-    }
     StageIndex = index;
     CurrentStage = &next;
     LoadPatternBuffer();
     LoadStagePalette();
-    CacheScreenBlocks();
 }
 
 void TROMData::SetScreen(int index) {
     if (!CurrentStage) throw EditorError("No stage is selected.");
     if (index < 0 || (index > 0 && index >= CurrentStage->ScreenCount())) throw ListIndexError(index);
     Screen = index;
-    CacheScreenBlocks();
 }
 
 // ---------------------------------------------------------------- saving and checks
@@ -349,39 +332,9 @@ bool TROMData::SetBlock(int col, int row, uint8_t value) {
     return image_->WriteByte(RoomBase() + 48 * CurrentStage->GetRoom(Screen) + 8 * row + col, value);
 }
 
-void TROMData::CacheScreenBlocks() {
-    if (!BlockCache || !CurrentStage) return;
-    const TOffset base = RoomBase() + 48 * CurrentStage->GetRoom(Screen);
-    for (int w = 0; w < RoomRows; ++w)
-        for (int c = 0; c < RoomColumns; ++c) {
-            const uint8_t n = image_->ReadByte(base + 8 * w + c);
-            if (!BlockDrawn[n]) {
-                RenderBlock(n);
-                BlockDrawn[n] = true;
-            }
-        }
-}
-
-void TROMData::RenderBlock(int block) {
-    if (!BlockCache || !CurrentStage || block < 0 || block > 255) return;
-    DrawBlock(*image_, *BlockCache, block, StageTSA(), StageAttr(), PatternBuffer, PaletteBuffer);
-}
-
-void TROMData::RefreshBlocks(int first) {
-    BlockDrawn.fill(false);
-    CacheScreenBlocks();
-    for (int n = first; n <= first + 5; ++n) {
-        if (n < 0 || n > 255 || BlockDrawn[static_cast<size_t>(n)]) continue;
-        RenderBlock(n);
-        BlockDrawn[static_cast<size_t>(n)] = true;
-    }
-}
-
 bool TROMData::SetTSATile(int block, int col, uint8_t tile, int row) {
     if (!CurrentStage || !HasTSASource(*CurrentLevel, *CurrentStage)) return false;
-    if (!image_->WriteByte(StageTSA() + 16 * block + 4 * row + col, tile)) return false;
-    RenderBlock(block);
-    return true;
+    return image_->WriteByte(StageTSA() + 16 * block + 4 * row + col, tile);
 }
 
 bool TROMData::CycleAttribute(int block, int xHalf, int yHalf) {
@@ -392,9 +345,7 @@ bool TROMData::CycleAttribute(int block, int xHalf, int yHalf) {
     int q[4] = {a & 3, (a >> 2) & 3, (a >> 4) & 3, (a >> 6) & 3};
     const int quarter = (yHalf ? 2 : 0) + (xHalf ? 1 : 0);
     q[quarter] = (q[quarter] + 1) % 4;
-    image_->WriteByte(at, static_cast<uint8_t>(q[0] + 4 * q[1] + 16 * q[2] + 64 * q[3]));
-    RenderBlock(block);
-    return true;
+    return image_->WriteByte(at, static_cast<uint8_t>(q[0] + 4 * q[1] + 16 * q[2] + 64 * q[3]));
 }
 
 // ---------------------------------------------------------------- world map
@@ -402,10 +353,8 @@ bool TROMData::CycleAttribute(int block, int xHalf, int yHalf) {
 void TROMData::InitWorldMap() {
     if (!CurrentLevel || !CurrentLevel->HasWorldMap()) return;
     CurrentLevel->SetWorldScreen(0);
-    CurrentLevel->InitWorldBlocks();
     CurrentLevel->LoadWorldPalette(PalettePointers);
     CurrentLevel->LoadWorldPatterns();
-    CurrentLevel->CacheWorldScreen();
 }
 
 // ---------------------------------------------------------------- enemies and special objects
@@ -647,24 +596,6 @@ bool TROMData::WriteTile(int n, const TTileGrid& grid) {
 
 uint8_t TROMData::EnemyTypeFor(uint8_t spritePage, uint8_t slot) const {
     return image_->ReadByte(image_->ReadPointer(EnemiesUsedSprite + 2 * spritePage, 0, 0x8000) + slot);
-}
-
-void TROMData::DrawPatternPage(TBitmap32& bitmap, int sub, int layout, int page) const {
-    TPatternBuffer tiles;
-    image_->ReadPatternPage(page, tiles.data());
-    const uint8_t* colours = PaletteBuffer.data() + 4 * (sub & 3);
-    for (int t = 0; t < 256; ++t) {
-        int x, y;
-        if (layout == 1) {
-            const int band = t / 32, j = t % 32;
-            x = 8 * (j / 2);
-            y = 16 * band + 8 * (j % 2);
-        } else {
-            x = 8 * (t % 16);
-            y = 8 * (t / 16);
-        }
-        image_->DrawTile(bitmap, tiles.data() + 16 * t, colours, x, y);
-    }
 }
 
 TOffset TROMData::SolidityTableOffset(int bgPage) const {

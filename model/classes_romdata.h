@@ -1,6 +1,6 @@
 #pragma once
 // The game-data model of the one open ROM: image, levels and stages from the data file,
-// the selection, the block cache, the object lists and the graphics working copies.
+// the selection, the object lists and the graphics working copies. It draws nothing.
 
 #include <array>
 #include <memory>
@@ -30,8 +30,6 @@ struct TObjectState {
     std::vector<std::vector<Stage>> Levels;
     bool operator==(const TObjectState& o) const;
 };
-
-struct TMarkerPictures;  // render/markers.h
 
 enum class TSolidityRead { Ok, NoTable, Unterminated };
 
@@ -98,9 +96,6 @@ public:
     }
     uint8_t GetBlock(int col, int row) const;
     bool SetBlock(int col, int row, uint8_t value);
-    void CacheScreenBlocks();
-    void RenderBlock(int block);
-    void RefreshBlocks(int first);
     // Refused (false, nothing written) when the level gives no TSA or attribute table.
     bool SetTSATile(int block, int col, uint8_t tile, int row);
     bool CycleAttribute(int block, int xHalf, int yHalf);
@@ -137,8 +132,6 @@ public:
     bool WriteTile(int n, const TTileGrid& grid);
     uint8_t EnemyTypeFor(uint8_t spritePage, uint8_t slot) const;
     uint8_t StageEnemyType(int slot) const { return EnemyTypeFor(CurrentStage->GetSprPatternTable(), static_cast<uint8_t>(slot)); }
-    // 128x128: layout 0 = 16 rows of 16 tiles, 1 = tile pairs stacked in 16-pixel bands.
-    void DrawPatternPage(TBitmap32& bitmap, int sub, int layout, int page) const;
     // Offset of background page b's solidity table, or -1 when the page has none (below $0D).
     TOffset SolidityTableOffset(int bgPage) const;
     TSolidityRead ReadSolidity(TSolidityList& list) const { return ReadSolidityOf(CurrentStage->GetBGPatternTable(), list); }
@@ -146,25 +139,12 @@ public:
     // False, nothing written, when the page has no table or an entry would land outside the image.
     bool WriteSolidity(const TSolidityList& list);
 
-    // ---- Drawing (implemented in render/) ----
-    // Blocks of the current screen (stale cache slots are drawn first) and, as showMask says
-    // (bit 0 enemies, bit 1 special objects), their markers at the given opacity.
-    void DrawScreen(TBitmap32& target, uint8_t showMask, int enemyView, uint8_t markerOpacity = 255);
-    // Six blocks of the picker from first on; renders those not drawn yet.
-    void DrawTileStrip(TBitmap32& target, int first);
-    // The 256 background tiles in sub-palette sub; world: the current level's world tiles and palette.
-    void DrawPatternTable(TBitmap32& target, int sub, bool world) const;
-    // One 16x16 square per screen of the current stage.
-    void DrawLevelMap(TBitmap32& target) const;
-
     // ---- Fields ----
-    std::unique_ptr<TBitmap32> BlockCache;
     std::string DataFileName;
     TPatternBuffer PatternBuffer{};
     TPaletteBuffer PaletteBuffer{};
     int LevelIndex = -1;
     int StageIndex = -1;
-    std::array<bool, 256> BlockDrawn{};
     TOffset PalettePointers = 0;
     int Screen = 0;
     TOffset SolidityPointers = 0;
@@ -189,6 +169,5 @@ private:
     std::string dataDir_;
     TMemINIHexFile dataFile_;  // kept for the header check and restore, which read its Mapper keys
     bool objectsLoaded_ = false;
-    std::shared_ptr<const TMarkerPictures> markers_;  // read from the Data folder once, at the first drawing that needs them
     std::string saveError_;
 };

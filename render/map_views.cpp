@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/classes_romdata.h"
+#include "render/Renderer.h"
 
 namespace {
 
@@ -25,24 +25,25 @@ void DrawGridlines(TBitmap32& target, TColor32 colour) {
     for (int y = BlockSize; y < height; y += BlockSize) std::fill_n(target.Row(y), width, colour);
 }
 
-void ComposeStageView(TROMData& rom, const TStageViewParams& params, TBitmap32& target) {
+void ComposeStageView(TRenderer& renderer, const TStageViewParams& params, TBitmap32& target) {
     if (target.Width() != ViewSize || target.Height() != ViewSize) {
         target.SetSize(ViewSize, ViewSize);
-    } else if (rom.BlockCache && rom.CurrentStage) {
+    } else if (renderer.Model().CurrentStage) {
         // The blocks cover the top 192 rows; only what lies below them must start blank again.
         constexpr int top = RoomRows * BlockSize;
         std::memset(target.Row(top), 0, sizeof(TColor32) * ViewSize * (ViewSize - top));
     } else {
         target.Clear(0);
     }
-    rom.DrawScreen(target, params.ShowMask, params.EnemyView, params.MarkerOpacity);
+    renderer.DrawScreen(target, params.ShowMask, params.EnemyView, params.MarkerOpacity);
     if (params.Gridlines.Show) DrawGridlines(target, params.Gridlines.Colour);
 }
 
-void ComposeWorldView(const TLevel& level, const TGridlines& gridlines, TBitmap32& target) {
+void ComposeWorldView(TRenderer& renderer, const TGridlines& gridlines, TBitmap32& target) {
     EnsureSize(target, ViewSize, ViewSize);
-    if (level.WorldBlockCache)
-        level.DrawWorldScreen(target);  // covers the whole picture
+    const TLevel* level = renderer.Model().CurrentLevel;
+    if (level && level->HasWorldMap())
+        renderer.DrawWorldScreen(target);  // covers the whole picture
     else
         target.Clear(0);
     if (gridlines.Show) DrawGridlines(target, gridlines.Colour);
@@ -80,16 +81,17 @@ std::vector<TPickerLabel> DrawPickerMarks(TBitmap32& strip, int cells, const TPi
     return labels;
 }
 
-std::vector<TPickerLabel> ComposeTilePicker(TROMData& rom, const TPickerMarks& marks, TBitmap32& target) {
+std::vector<TPickerLabel> ComposeTilePicker(TRenderer& renderer, const TPickerMarks& marks, TBitmap32& target) {
     EnsureSize(target, PickerWidth, TilePickerCells * BlockSize);
     target.Clear(0);
-    rom.DrawTileStrip(target, marks.First);
+    renderer.DrawTileStrip(target, marks.First);
     return DrawPickerMarks(target, TilePickerCells, marks);
 }
 
-std::vector<TPickerLabel> ComposeWorldPicker(TLevel& level, const TPickerMarks& marks, TBitmap32& target) {
+std::vector<TPickerLabel> ComposeWorldPicker(TRenderer& renderer, const TPickerMarks& marks, TBitmap32& target) {
     EnsureSize(target, PickerWidth, WorldPickerCells * BlockSize);
     target.Clear(0);
-    level.DrawWorldTileStrip(target, marks.First);
+    const TLevel* level = renderer.Model().CurrentLevel;
+    if (level && level->HasWorldMap()) renderer.DrawWorldTileStrip(target, marks.First);
     return DrawPickerMarks(target, WorldPickerCells, marks);
 }

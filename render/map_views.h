@@ -10,8 +10,7 @@
 
 #include "rom/Bitmap32.h"
 
-class TROMData;
-class TLevel;
+class TRenderer;
 
 constexpr int ViewSize = 256;              // stage and world views: 256x256
 constexpr int StageViewVisibleRows = 192;  // what the normal layout shows of the stage view
@@ -36,9 +35,10 @@ void DrawGridlines(TBitmap32& target, TColor32 colour);
 
 // The selected screen of the current stage with its markers, then the gridlines. Throws EditorError
 // when a marker picture cannot be read; the window then keeps its previous picture.
-void ComposeStageView(TROMData& rom, const TStageViewParams& params, TBitmap32& target);
-// The selected world screen of the level (no markers), then the gridlines.
-void ComposeWorldView(const TLevel& level, const TGridlines& gridlines, TBitmap32& target);
+void ComposeStageView(TRenderer& renderer, const TStageViewParams& params, TBitmap32& target);
+// The selected world screen of the current level (no markers), then the gridlines; black for a level
+// without a world map.
+void ComposeWorldView(TRenderer& renderer, const TGridlines& gridlines, TBitmap32& target);
 
 struct TPickerMarks {
     int First = 0;  // the picker scroll bar's position
@@ -64,6 +64,6 @@ struct TPickerLabel {
 std::vector<TPickerLabel> DrawPickerMarks(TBitmap32& strip, int cells, const TPickerMarks& marks);
 
 // 32x192: six blocks of the current stage from marks.First on, with separators and marks.
-std::vector<TPickerLabel> ComposeTilePicker(TROMData& rom, const TPickerMarks& marks, TBitmap32& target);
-// 32x256: eight world blocks of the level; marks take WorldLeftBlock and WorldMiddleBlock.
-std::vector<TPickerLabel> ComposeWorldPicker(TLevel& level, const TPickerMarks& marks, TBitmap32& target);
+std::vector<TPickerLabel> ComposeTilePicker(TRenderer& renderer, const TPickerMarks& marks, TBitmap32& target);
+// 32x256: eight world blocks of the current level; marks take WorldLeftBlock and WorldMiddleBlock.
+std::vector<TPickerLabel> ComposeWorldPicker(TRenderer& renderer, const TPickerMarks& marks, TBitmap32& target);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/classes_romdata.h"
+#include "render/Renderer.h"
 #include "render/map_views.h"
 #include "rom/Errors.h"
 
@@ -19,7 +19,8 @@ void SizeSheet(TBitmap32& sheet, int across, int down, int cellWidth, int cellHe
 
 }  // namespace
 
-void DrawWholeStage(TROMData& rom, uint8_t showMask, TBitmap32& sheet) {
+void DrawWholeStage(TRenderer& renderer, uint8_t showMask, TBitmap32& sheet) {
+    TROMData& rom = renderer.Model();
     if (!rom.CurrentStage) throw EditorError("No stage is selected.");
     const int width = rom.CurrentStage->Width(), height = rom.CurrentStage->Height();
     constexpr int ScreenHeight = RoomRows * BlockSize;
@@ -28,13 +29,14 @@ void DrawWholeStage(TROMData& rom, uint8_t showMask, TBitmap32& sheet) {
     TBitmap32 screen(ViewSize, ScreenHeight);
     for (int s = 0; s < width * height; ++s) {
         rom.SetScreen(s);
-        rom.DrawScreen(screen, showMask, 0);
+        renderer.DrawScreen(screen, showMask, 0);
         sheet.Draw(ViewSize * (s % width), ScreenHeight * (s / width), screen);
     }
     rom.SetScreen(selected);
 }
 
-void DrawWholeWorld(TROMData& rom, TBitmap32& sheet) {
+void DrawWholeWorld(TRenderer& renderer, TBitmap32& sheet) {
+    TROMData& rom = renderer.Model();
     if (!rom.CurrentLevel) throw EditorError("No level is selected.");
     TLevel& level = *rom.CurrentLevel;
     const std::string name = "Level " + std::to_string(rom.LevelIndex + 1);
@@ -45,7 +47,7 @@ void DrawWholeWorld(TROMData& rom, TBitmap32& sheet) {
     TBitmap32 screen(ViewSize, ViewSize);
     for (int s = 0; s < width * height; ++s) {
         level.SetWorldScreen(s);
-        level.DrawWorldScreen(screen);
+        renderer.DrawWorldScreen(screen);
         sheet.Draw(ViewSize * (s % width), ViewSize * (s / width), screen);
     }
     level.SetWorldScreen(0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/classes_romdata.h"
+#include "render/Renderer.h"
 #include "rom/Errors.h"
 #include "support/fixtures.h"
 
@@ -44,9 +45,9 @@ TEST(Model, SelectionStartsAtLevelStageAndScreenZero) {
     EXPECT_EQ(g.rom->StageIndex, 0);
     EXPECT_EQ(g.rom->Screen, 0);
     EXPECT_EQ(g.rom->CurrentStage, &g.rom->Levels[0].Stages[0]);
-    ASSERT_NE(g.rom->BlockCache, nullptr);
-    EXPECT_EQ(g.rom->BlockCache->Width(), 8192);
-    EXPECT_EQ(g.rom->BlockCache->Height(), 32);
+    TRenderer renderer(*g.rom);
+    EXPECT_EQ(renderer.BlockCache().Width(), 8192);
+    EXPECT_EQ(renderer.BlockCache().Height(), 32);
     EXPECT_THROW(g.rom->SetLevel(2), EditorError);
     EXPECT_THROW(g.rom->SetStage(5), EditorError);
     EXPECT_THROW(g.rom->SetScreen(6), EditorError);
@@ -63,11 +64,18 @@ TEST(Model, ScrollDataRoomsAndBlocks) {
     const TOffset base = g.game.levels[0].roomBase;
     EXPECT_EQ(g.rom->RoomBase(), base);
     EXPECT_EQ(g.rom->GetBlock(7, 5), g.img().ReadByte(base + 48 * 4 + 47));
-    const auto drawn = g.rom->BlockDrawn;
+    TRenderer renderer(*g.rom);
+    renderer.CacheScreenBlocks();
+    auto drawnBlocks = [&] {
+        std::vector<bool> drawn;
+        for (int b = 0; b < 256; ++b) drawn.push_back(renderer.BlockDrawn(b));
+        return drawn;
+    };
+    const auto drawn = drawnBlocks();
     ASSERT_TRUE(g.rom->SetBlock(7, 5, 0x99));
     EXPECT_EQ(g.rom->GetBlock(7, 5), 0x99);
     EXPECT_EQ(g.img().ReadByte(base + 48 * 4 + 47), 0x99);
-    EXPECT_EQ(g.rom->BlockDrawn, drawn);
+    EXPECT_EQ(drawnBlocks(), drawn);
     EXPECT_TRUE(g.rom->Modified());
 }
 
@@ -122,8 +130,9 @@ TEST(Model, TSAEditsAreRefusedWithoutASource) {
 TEST(Model, RenderBlockUsesTSAAttributePatternsAndPalette) {
     Game g;
     TROMData& r = *g.rom;
+    TRenderer renderer(r);
     const int n = 0x21;
-    r.RenderBlock(n);
+    renderer.RenderBlock(n);
     const TOffset tsa = r.StageTSA();
     const uint8_t a = g.img().ReadByte(r.StageAttr() + n);
     for (int ty = 0; ty < 4; ++ty)
@@ -134,7 +143,7 @@ TEST(Model, RenderBlockUsesTSAAttributePatternsAndPalette) {
             g.img().DrawTile(expect, r.PatternBuffer.data() + 16 * t, r.PaletteBuffer.data() + 4 * q, 0, 0);
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    ASSERT_EQ(r.BlockCache->Pixel(32 * n + 8 * tx + x, 8 * ty + y), expect.Pixel(x, y));
+                    ASSERT_EQ(renderer.BlockCache().Pixel(32 * n + 8 * tx + x, 8 * ty + y), expect.Pixel(x, y));
         }
 }
 
@@ -146,21 +155,23 @@ TEST(Model, StageChangesClearTheBlockCacheOnlyForNewGraphics) {
     l.stages = {a, same, otherPage, otherPalette};
     Game g({l});
     TROMData& r = *g.rom;
+    TRenderer renderer(r);
     // Screen 0 shows blocks 0..47; the picker's 50..55 are drawn only by RefreshBlocks.
     auto pickerDrawn = [&] {
         int n = 0;
-        for (int b = 50; b <= 55; ++b) n += r.BlockDrawn[static_cast<size_t>(b)];
+        for (int b = 50; b <= 55; ++b) n += renderer.BlockDrawn(b);
         return n;
     };
-    r.RefreshBlocks(50);
+    renderer.RefreshBlocks(50);
     EXPECT_EQ(pickerDrawn(), 6);
     r.SetStage(1);  // same page and palette number: kept
     EXPECT_EQ(pickerDrawn(), 6);
     r.SetStage(2);  // another background page
     EXPECT_EQ(pickerDrawn(), 0);
-    EXPECT_TRUE(r.BlockDrawn[0]);  // the new screen is cached again
+    renderer.CacheScreenBlocks();
+    EXPECT_TRUE(renderer.BlockDrawn(0));  // the new screen is cached again
     r.SetStage(1);
-    r.RefreshBlocks(50);
+    renderer.RefreshBlocks(50);
     r.SetStage(3);  // same page, another palette number
     EXPECT_EQ(pickerDrawn(), 0);
     EXPECT_EQ(r.PaletteBuffer[1], g.img().ReadByte(r.PaletteRecord(4)));
@@ -170,16 +181,18 @@ TEST(Model, StagesWithTheirOwnTSANeverShowAnotherStagesBlocks) {
     // Level 2 of the standard game: per-stage TSA tables, stages 1 and 2 on the same page and palette.
     Game g;
     TROMData& r = *g.rom;
+    TRenderer renderer(r);
     r.SetLevel(1);
-    r.RefreshBlocks(0);
+    renderer.RefreshBlocks(0);
     r.SetStage(1);
     // Every block the cache claims as drawn must be the block of stage 2's own tables.
-    TBitmap32 fresh(8192, 32);
+    TRenderer fresh(r);
     for (int n = 0; n < 256; ++n) {
-        if (!r.BlockDrawn[static_cast<size_t>(n)]) continue;
-        DrawBlock(g.img(), fresh, n, r.StageTSA(), r.StageAttr(), r.PatternBuffer, r.PaletteBuffer);
+        if (!renderer.BlockDrawn(n)) continue;
+        fresh.RenderBlock(n);
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) ASSERT_EQ(r.BlockCache->Pixel(32 * n + x, y), fresh.Pixel(32 * n + x, y)) << "block " << n;
+            for (int x = 0; x < 32; ++x)
+                ASSERT_EQ(renderer.BlockCache().Pixel(32 * n + x, y), fresh.BlockCache().Pixel(32 * n + x, y)) << "block " << n;
     }
 }
 
@@ -193,7 +206,8 @@ TEST(Model, WorldMap) {
     EXPECT_EQ(level.WorldHeight(), 2);
     EXPECT_EQ(level.WorldScrollData, g.game.levels[0].worldScroll);
     g.rom->InitWorldMap();
-    ASSERT_NE(level.WorldBlockCache, nullptr);
+    TRenderer renderer(*g.rom);
+    EXPECT_EQ(renderer.WorldBlockCache().Width(), 8192);
     // Palette number 2, pattern page 3 (bytes set by the builder).
     const TOffset d = g.rom->PaletteRecord(2);
     const uint8_t expectPal[16] = {0x0F, g.img().ReadByte(d), g.img().ReadByte(d + 1), g.img().ReadByte(d + 2),
@@ -208,13 +222,15 @@ TEST(Model, WorldMap) {
     EXPECT_EQ(level.GetWorldBlock(7, 7), g.img().ReadByte(g.game.levels[0].worldBase + 64 * 3 + 63));
     g.rom->InitWorldMap();  // again: same picture of screen 0
     TBitmap32 screenA(256, 256), screenB(256, 256);
-    level.DrawWorldScreen(screenA);
+    renderer.DrawWorldScreen(screenA);
     level.SetWorldScreen(0);
-    level.DrawWorldScreen(screenB);
+    renderer.DrawWorldScreen(screenB);
     EXPECT_EQ(screenA, screenB);
-    // Leaving the level frees its world cache.
+    const uint8_t shown = level.GetWorldBlock(0, 0);
+    EXPECT_TRUE(renderer.WorldBlockDrawn(shown));
+    // Leaving the level forgets its world blocks.
     g.rom->SetLevel(1);
-    EXPECT_EQ(level.WorldBlockCache, nullptr);
+    EXPECT_FALSE(renderer.WorldBlockDrawn(shown));
 }
 
 // ---------------------------------------------------------------- enemies and special objects
@@ -510,8 +526,8 @@ TEST(Graphics, DrawPatternPageLayouts) {
     TROMData& r = *g.rom;
     TBitmap32 none(128, 128), inter(128, 128);
     const int page = 0x0D;
-    r.DrawPatternPage(none, 0, 0, page);
-    r.DrawPatternPage(inter, 0, 1, page);
+    TRenderer::DrawPatternPage(r, none, 0, 0, page);
+    TRenderer::DrawPatternPage(r, inter, 0, 1, page);
     auto same = [](const TBitmap32& a, int ax, int ay, const TBitmap32& b, int bx, int by) {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/classes_romdata.h"
+#include "render/Renderer.h"
 #include "render/map_views.h"
 #include "render/stage_sheet.h"
 #include "rom/Errors.h"
@@ -52,11 +53,20 @@ void WriteMarkers(const TTempDir& dir, TMarkerFiles files = {}) {
 
 // ---------------------------------------------------------------- games
 
-std::unique_ptr<TROMData> Open(const TTestGame& game, const TTempDir& dir, const std::string& dataDir, int level = 0) {
+// A model with the renderer that draws it.
+struct TDrawnGame {
+    std::unique_ptr<TROMData> model;
+    std::unique_ptr<TRenderer> draw;
+    TROMData* operator->() { return model.get(); }
+    TROMData& operator*() { return *model; }
+};
+
+TDrawnGame Open(const TTestGame& game, const TTempDir& dir, const std::string& dataDir, int level = 0) {
     auto rom = std::make_unique<TROMData>(game.Write(dir), game.IniPath(dir), dataDir);
     rom->LoadDefaultPalette();
     rom->SetLevel(level);
-    return rom;
+    auto draw = std::make_unique<TRenderer>(*rom);
+    return {std::move(rom), std::move(draw)};
 }
 
 // One stage of two screens that show the same room (so screen position, not room, must pick the objects).
@@ -91,9 +101,9 @@ TBitmap32 Painted(const TBitmap32& base, const std::vector<TMarkerAt>& markers) 
     return out;
 }
 
-TBitmap32 Screen(TROMData& rom, uint8_t mask, int view = 0, uint8_t opacity = 255, int height = 256) {
+TBitmap32 Screen(TDrawnGame& rom, uint8_t mask, int view = 0, uint8_t opacity = 255, int height = 256) {
     TBitmap32 pic(256, height);
-    rom.DrawScreen(pic, mask, view, opacity);
+    rom.draw->DrawScreen(pic, mask, view, opacity);
     return pic;
 }
 
@@ -106,11 +116,10 @@ bool SameBlock(const TBitmap32& a, int x, int y, const TBitmap32& cache, int sx)
 }
 
 // Block n as it should look in the current stage, drawn into a cache of its own.
-TBitmap32 FreshBlocks(const TROMData& rom) {
-    TBitmap32 cache(BlockCacheWidth, BlockSize);
-    for (int n = 0; n < 256; ++n)
-        DrawBlock(rom.Image(), cache, n, rom.StageTSA(), rom.StageAttr(), rom.PatternBuffer, rom.PaletteBuffer);
-    return cache;
+TBitmap32 FreshBlocks(TROMData& rom) {
+    TRenderer fresh(rom);
+    for (int n = 0; n < 256; ++n) fresh.RenderBlock(n);
+    return fresh.BlockCache();
 }
 
 }  // namespace
@@ -122,12 +131,12 @@ TEST(DrawScreen, CopiesTheBlocksOfTheSelectedScreenFromTheCache) {
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
     for (int screen : {0, 4, 5}) {
         rom->SetScreen(screen);
-        TBitmap32 pic = Screen(*rom, 0);
+        TBitmap32 pic = Screen(rom, 0);
         const TBitmap32 fresh = FreshBlocks(*rom);
         for (int row = 0; row < 6; ++row)
             for (int col = 0; col < 8; ++col) {
                 const int b = rom->GetBlock(col, row);
-                EXPECT_TRUE(SameBlock(pic, 32 * col, 32 * row, *rom->BlockCache, 32 * b)) << screen << " " << col << "," << row;
+                EXPECT_TRUE(SameBlock(pic, 32 * col, 32 * row, rom.draw->BlockCache(), 32 * b)) << screen << " " << col << "," << row;
                 EXPECT_TRUE(SameBlock(pic, 32 * col, 32 * row, fresh, 32 * b)) << screen << " " << col << "," << row;
             }
         // Rows below the screen are left alone.
@@ -139,15 +148,25 @@ TEST(DrawScreen, RendersABlockWhoseCacheSlotIsStale) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
     const TBitmap32 fresh = FreshBlocks(*rom);
-    // A block painted after a stage change: its slot holds an old picture and its flag is false.
+    // A block painted after a stage change: its slot holds no picture yet.
     const uint8_t painted = 0xC8;
-    ASSERT_FALSE(rom->BlockDrawn[painted]);
-    rom->BlockCache->FillRect(32 * painted, 0, 32 * painted + 32, 32, 0x00123456u);
+    ASSERT_FALSE(rom.draw->BlockDrawn(painted));
     ASSERT_TRUE(rom->SetBlock(5, 3, painted));
-    TBitmap32 pic = Screen(*rom, 0);
+    TBitmap32 pic = Screen(rom, 0);
     EXPECT_TRUE(SameBlock(pic, 32 * 5, 32 * 3, fresh, 32 * painted));
-    EXPECT_TRUE(rom->BlockDrawn[painted]);
-    EXPECT_TRUE(SameBlock(*rom->BlockCache, 32 * painted, 0, fresh, 32 * painted));
+    EXPECT_TRUE(rom.draw->BlockDrawn(painted));
+    EXPECT_TRUE(SameBlock(rom.draw->BlockCache(), 32 * painted, 0, fresh, 32 * painted));
+}
+
+TEST(DrawScreen, ABlockWhoseTSAOrAttributeChangedIsDrawnAgain) {
+    TTempDir dir, data;
+    auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
+    const uint8_t b = rom->GetBlock(2, 1);
+    Screen(rom, 0);  // the cache now holds the screen's blocks
+    ASSERT_TRUE(rom->SetTSATile(b, 1, 0x37, 2));
+    ASSERT_TRUE(rom->CycleAttribute(b, 1, 1));
+    const TBitmap32 pic = Screen(rom, 0);
+    EXPECT_TRUE(SameBlock(pic, 32 * 2, 32 * 1, FreshBlocks(*rom), 32 * b));
 }
 
 TEST(DrawScreen, DrawsNoBlocksWithoutASelectedStage) {
@@ -157,8 +176,9 @@ TEST(DrawScreen, DrawsNoBlocksWithoutASelectedStage) {
     TBitmap32 pic(256, 256);
     pic.Clear(0x00ABCDEFu);
     TBitmap32 before = pic;
-    rom.DrawScreen(pic, 3, 0);
-    rom.DrawTileStrip(pic, 0);
+    TRenderer renderer(rom);
+    renderer.DrawScreen(pic, 3, 0);
+    renderer.DrawTileStrip(pic, 0);
     EXPECT_EQ(pic, before);
 }
 
@@ -182,8 +202,8 @@ TEST(DrawScreen, EnemyMarkersShowTheTypeOfTheirSlotAsTwoGlyphs) {
         auto rom = Open(MarkerGame(c.sprPage), dir, data.Path());
         rom->CurrentStage->Enemies->Clear();
         rom->CurrentStage->Enemies->Emplace(0x30, 0x40, c.flags, 0);
-        const TBitmap32 base = Screen(*rom, 0);
-        EXPECT_EQ(Screen(*rom, 1), Painted(base, {{true, 0x30, 0x40, c.type}})) << int(c.type);
+        const TBitmap32 base = Screen(rom, 0);
+        EXPECT_EQ(Screen(rom, 1), Painted(base, {{true, 0x30, 0x40, c.type}})) << int(c.type);
     }
 }
 
@@ -193,13 +213,13 @@ TEST(DrawScreen, EnemyViewResolvesTypesWithASpriteChangePage) {
     auto rom = Open(MarkerGame(0x10), dir, data.Path());  // sprite changes $11 $12 $13 $14
     rom->CurrentStage->Enemies->Clear();
     rom->CurrentStage->Enemies->Emplace(0x50, 0x20, 0x03, 0);
-    const TBitmap32 base = Screen(*rom, 0);
+    const TBitmap32 base = Screen(rom, 0);
     const std::vector<std::pair<int, uint8_t>> cases = {{0, 0x83}, {1, 0x8B}, {2, 0x93}, {3, 0x9B}, {4, 0xA3}};
     for (const auto& [view, type] : cases)
-        EXPECT_EQ(Screen(*rom, 1, view), Painted(base, {{true, 0x50, 0x20, type}})) << view;
+        EXPECT_EQ(Screen(rom, 1, view), Painted(base, {{true, 0x50, 0x20, type}})) << view;
     // A changed sprite-change byte is read at the next drawing.
     ASSERT_TRUE(rom->CurrentStage->SetSpriteChange(2, 0x05));
-    EXPECT_EQ(Screen(*rom, 1, 3), Painted(base, {{true, 0x50, 0x20, 0x2B}}));
+    EXPECT_EQ(Screen(rom, 1, 3), Painted(base, {{true, 0x50, 0x20, 0x2B}}));
 }
 
 TEST(DrawScreen, MarkersFollowTheMaskAndTheirScreenPositionInListOrder) {
@@ -237,8 +257,8 @@ TEST(DrawScreen, MarkersFollowTheMaskAndTheirScreenPositionInListOrder) {
     };
     for (const auto& c : cases) {
         rom->SetScreen(c.screen);
-        const TBitmap32 base = Screen(*rom, 0);
-        EXPECT_EQ(Screen(*rom, c.mask), Painted(base, c.markers)) << c.screen << " mask " << int(c.mask);
+        const TBitmap32 base = Screen(rom, 0);
+        EXPECT_EQ(Screen(rom, c.mask), Painted(base, c.markers)) << c.screen << " mask " << int(c.mask);
     }
 }
 
@@ -268,8 +288,8 @@ TEST(DrawScreen, MarkersAreClippedAtEveryEdge) {
             o.SetX(c.x);
             o.SetY(c.y);
         }
-        const TBitmap32 base = Screen(*rom, 0, 0, 255, c.height);
-        EXPECT_EQ(Screen(*rom, 3, 0, 255, c.height), Painted(base, {{c.enemy, c.x, c.y, value}})) << c.x << "," << c.y;
+        const TBitmap32 base = Screen(rom, 0, 0, 255, c.height);
+        EXPECT_EQ(Screen(rom, 3, 0, 255, c.height), Painted(base, {{c.enemy, c.x, c.y, value}})) << c.x << "," << c.y;
     }
 }
 
@@ -284,7 +304,7 @@ TEST(DrawScreen, MarkersBelowFullOpacityAreBlendedOverTheBlocks) {
     o.Kind = 0x2A;
     o.SetX(0x38);
     o.SetY(0x38);
-    const TBitmap32 base = Screen(*rom, 0);
+    const TBitmap32 base = Screen(rom, 0);
 
     auto picture = [](int w, int h, const std::function<TColor32(int, int)>& px) {
         TBitmap32 b(w, h);
@@ -301,13 +321,13 @@ TEST(DrawScreen, MarkersBelowFullOpacityAreBlendedOverTheBlocks) {
         expected.DrawBlended(0x38, 0x38, picture(16, 16, BlankSpecObjPixel), opacity);
         expected.DrawBlended(0x38, 0x38, glyph(2), opacity);
         expected.DrawBlended(0x40, 0x38, glyph(10), opacity);
-        const TBitmap32 pic = Screen(*rom, 3, 0, opacity);
+        const TBitmap32 pic = Screen(rom, 3, 0, opacity);
         EXPECT_EQ(pic, expected) << int(opacity);
         // Blending keeps the blocks' alpha byte: the picture stays a palette picture.
         EXPECT_EQ(pic.Pixel(0x3A, 0x3C) >> 24, 0u) << int(opacity);
     }
-    EXPECT_EQ(Screen(*rom, 3, 0, 0), base);
-    EXPECT_EQ(Screen(*rom, 3, 0, 255),
+    EXPECT_EQ(Screen(rom, 3, 0, 0), base);
+    EXPECT_EQ(Screen(rom, 3, 0, 255),
               Painted(base, {{true, 0x30, 0x30, 0x05}, {false, 0x38, 0x38, 0x2A}}));
 }
 
@@ -318,7 +338,7 @@ TEST(DrawScreen, NoMarkersOfEitherKindWithoutTheDigitPicture) {
         auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
         ASSERT_FALSE(rom->CurrentStage->Enemies->Empty());
         ASSERT_FALSE(rom->CurrentStage->SpecObjs->Empty());
-        EXPECT_EQ(Screen(*rom, 3), Screen(*rom, 0));
+        EXPECT_EQ(Screen(rom, 3), Screen(rom, 0));
     }
 }
 
@@ -344,14 +364,14 @@ TEST(DrawScreen, AnUnreadableBlankMarkerIsAnErrorNamingTheFile) {
         auto rom = Open(MarkerGame(0x00), dir, data.Path());
         rom->CurrentStage->Enemies->Emplace(0x10, 0x10, 0x01, 0);
         rom->CurrentStage->SpecObjs->Emplace().Kind = 0x01;
-        const TBitmap32 blocks = Screen(*rom, 0);
+        const TBitmap32 blocks = Screen(rom, 0);
         TBitmap32 pic(256, 256);
         if (!c.named) {
-            EXPECT_NO_THROW(rom->DrawScreen(pic, c.mask, 0)) << int(c.mask);
+            EXPECT_NO_THROW(rom.draw->DrawScreen(pic, c.mask, 0)) << int(c.mask);
             continue;
         }
         try {
-            rom->DrawScreen(pic, c.mask, 0);
+            rom.draw->DrawScreen(pic, c.mask, 0);
             ADD_FAILURE() << "no error for " << c.named;
         } catch (const EditorError& e) {
             EXPECT_NE(std::string(e.what()).find(data.File(c.named)), std::string::npos) << e.what();
@@ -366,10 +386,10 @@ TEST(DrawScreen, MarkerPicturesAreReadOncePerModel) {
     WriteMarkers(data);
     auto rom = Open(MarkerGame(0x00), dir, data.Path());
     rom->CurrentStage->Enemies->Emplace(0x10, 0x10, 0x01, 0);
-    const TBitmap32 first = Screen(*rom, 3);
-    ASSERT_NE(first, Screen(*rom, 0));
+    const TBitmap32 first = Screen(rom, 3);
+    ASSERT_NE(first, Screen(rom, 0));
     std::filesystem::remove_all(data.Path());
-    EXPECT_EQ(Screen(*rom, 3), first);
+    EXPECT_EQ(Screen(rom, 3), first);
 }
 
 // ---------------------------------------------------------------- tile strip, pattern table, level map
@@ -380,9 +400,9 @@ TEST(DrawTileStrip, RendersWhatItShowsAndSetsTheFlags) {
     const TBitmap32 fresh = FreshBlocks(*rom);
     for (int first : {0, 0x60, 0xC8, 250}) {
         TBitmap32 strip(32, 192);
-        rom->DrawTileStrip(strip, first);
+        rom.draw->DrawTileStrip(strip, first);
         for (int i = 0; i < 6; ++i) {
-            EXPECT_TRUE(rom->BlockDrawn[static_cast<size_t>(first + i)]);
+            EXPECT_TRUE(rom.draw->BlockDrawn(static_cast<size_t>(first + i)));
             EXPECT_TRUE(SameBlock(strip, 0, 32 * i, fresh, 32 * (first + i))) << first << "+" << i;
         }
     }
@@ -399,7 +419,7 @@ TEST(DrawPatternTable, StageOrWorldTilesThroughTheChosenSubPalette) {
             const auto& tiles = world ? level.WorldPatternBuffer : rom->PatternBuffer;
             const auto& palette = world ? level.WorldPaletteBuffer : rom->PaletteBuffer;
             TBitmap32 sheet(128, 128);
-            rom->DrawPatternTable(sheet, sub, world);
+            TRenderer::DrawPatternTable(*rom, sheet, sub, world);
             int mismatches = 0;
             for (int y = 0; y < 128; ++y)
                 for (int x = 0; x < 128; ++x) {
@@ -422,7 +442,7 @@ TEST(DrawLevelMap, OneRedSquareWithAWhiteOutlinePerScreen) {
     TBitmap32 map(16 * rom->CurrentStage->Width(), 16 * rom->CurrentStage->Height());
     ASSERT_EQ(map.Width(), 64);
     ASSERT_EQ(map.Height(), 32);
-    rom->DrawLevelMap(map);
+    TRenderer::DrawLevelMap(*rom, map);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x) {
             const bool edge = x % 16 == 0 || x % 16 == 15 || y % 16 == 0 || y % 16 == 15;
@@ -438,7 +458,7 @@ TEST(StageView, GridlinesOverBlocksAndMarkers) {
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
     const TColor32 grid = 0xFF123456u;
     TBitmap32 view;
-    ComposeStageView(*rom, {3, 0, 255, {true, grid}}, view);
+    ComposeStageView(*rom.draw, {3, 0, 255, {true, grid}}, view);
     ASSERT_EQ(view.Width(), 256);
     ASSERT_EQ(view.Height(), 256);
     auto column = [&](int x, int rows) {
@@ -465,8 +485,8 @@ TEST(StageView, GridlinesOverBlocksAndMarkers) {
     EXPECT_NE(view.Pixel(0x22, 0x42) >> 24, 0u);
 
     // Off: the picture is the screen alone.
-    ComposeStageView(*rom, {3, 0, 255, {false, grid}}, view);
-    EXPECT_EQ(view, Screen(*rom, 3));
+    ComposeStageView(*rom.draw, {3, 0, 255, {false, grid}}, view);
+    EXPECT_EQ(view, Screen(rom, 3));
 }
 
 TEST(StageView, AReusedPictureMatchesAFreshOne) {
@@ -476,7 +496,7 @@ TEST(StageView, AReusedPictureMatchesAFreshOne) {
     rom->CurrentStage->Enemies->Clear();
     rom->CurrentStage->Enemies->Emplace(0x60, 0xE0, 0x02, 0);  // below the visible rows
     TBitmap32 reused;
-    ComposeStageView(*rom, {3, 0, 255, {true, 0xFFFFFFFFu}}, reused);
+    ComposeStageView(*rom.draw, {3, 0, 255, {true, 0xFFFFFFFFu}}, reused);
     ASSERT_NE(reused.Pixel(0x62, 0xEA) >> 24, 0u);
     struct Case {
         TStageViewParams params;
@@ -485,9 +505,9 @@ TEST(StageView, AReusedPictureMatchesAFreshOne) {
     const std::vector<Case> cases = {{{0, 0, 255, {false, 0}}, 0}, {{3, 0, 255, {true, 0xFF00FF00u}}, 1}, {{1, 2, 90, {false, 0}}, 0}};
     for (const auto& c : cases) {
         rom->SetScreen(c.screen);
-        ComposeStageView(*rom, c.params, reused);
+        ComposeStageView(*rom.draw, c.params, reused);
         TBitmap32 fresh;
-        ComposeStageView(*rom, c.params, fresh);
+        ComposeStageView(*rom.draw, c.params, fresh);
         EXPECT_EQ(reused, fresh);
     }
 }
@@ -499,13 +519,13 @@ TEST(WorldView, TheSelectedWorldScreenWithGridlines) {
     TLevel& level = *rom->CurrentLevel;
     level.SetWorldScreen(3);
     TBitmap32 view;
-    ComposeWorldView(level, {false, 0}, view);
+    ComposeWorldView(*rom.draw, {false, 0}, view);
     ASSERT_EQ(view.Width(), 256);
     ASSERT_EQ(view.Height(), 256);
     for (int row = 0; row < 8; ++row)
         for (int col = 0; col < 8; ++col)
-            EXPECT_TRUE(SameBlock(view, 32 * col, 32 * row, *level.WorldBlockCache, 32 * level.GetWorldBlock(col, row)));
-    ComposeWorldView(level, {true, 0xFF0000FFu}, view);
+            EXPECT_TRUE(SameBlock(view, 32 * col, 32 * row, rom.draw->WorldBlockCache(), 32 * level.GetWorldBlock(col, row)));
+    ComposeWorldView(*rom.draw, {true, 0xFF0000FFu}, view);
     for (int i = 1; i <= 7; ++i)
         for (int t = 0; t < 256; t += 15) {
             EXPECT_EQ(view.Pixel(32 * i, t), 0xFF0000FFu);
@@ -555,11 +575,11 @@ TEST(Pickers, MarksSeparatorsAndLabels) {
     for (const auto& c : cases) {
         const TPickerMarks marks{c.first, c.left, c.middle, L, M, c.labels};
         TBitmap32 picker;
-        const auto labels = ComposeTilePicker(*rom, marks, picker);
+        const auto labels = ComposeTilePicker(*rom.draw, marks, picker);
         ASSERT_EQ(picker.Width(), 32);
         ASSERT_EQ(picker.Height(), 192);
         TBitmap32 blocks(32, 192);
-        rom->DrawTileStrip(blocks, c.first);
+        rom.draw->DrawTileStrip(blocks, c.first);
         int wrong = 0;
         for (int y = 0; y < 192; ++y)
             for (int x = 0; x < 32; ++x) wrong += picker.Pixel(x, y) != PickerPixel(blocks, marks, x, y);
@@ -576,12 +596,12 @@ TEST(Pickers, TheWorldPickerShowsEightBlocksAndTheWorldMarks) {
     for (int first : {0, 1, 0x40}) {
         const TPickerMarks marks{first, 0, 0, 0xFFFF0000u, 0xFF00FF00u, true};
         TBitmap32 picker;
-        const auto labels = ComposeWorldPicker(level, marks, picker);
+        const auto labels = ComposeWorldPicker(*rom.draw, marks, picker);
         ASSERT_EQ(picker.Width(), 32);
         ASSERT_EQ(picker.Height(), 256);
         TBitmap32 blocks(32, 256);
-        level.DrawWorldTileStrip(blocks, first);
-        for (int i = 0; i < 8; ++i) EXPECT_TRUE(SameBlock(blocks, 0, 32 * i, *level.WorldBlockCache, 32 * (first + i)));
+        rom.draw->DrawWorldTileStrip(blocks, first);
+        for (int i = 0; i < 8; ++i) EXPECT_TRUE(SameBlock(blocks, 0, 32 * i, rom.draw->WorldBlockCache(), 32 * (first + i)));
         int wrong = 0;
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 32; ++x) wrong += picker.Pixel(x, y) != PickerPixel(blocks, marks, x, y);
@@ -598,13 +618,13 @@ TEST(Sheets, AWholeStageIsEveryScreenAtItsGridPlace) {
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
     rom->SetScreen(2);
     TBitmap32 sheet;
-    DrawWholeStage(*rom, 3, sheet);
+    DrawWholeStage(*rom.draw, 3, sheet);
     ASSERT_EQ(sheet.Width(), 3 * 256);
     ASSERT_EQ(sheet.Height(), 2 * 192);
     EXPECT_EQ(rom->Screen, 2);
     for (int s = 0; s < 6; ++s) {
         rom->SetScreen(s);
-        const TBitmap32 screen = Screen(*rom, 3, 0, 255, 192);
+        const TBitmap32 screen = Screen(rom, 3, 0, 255, 192);
         TBitmap32 cut(256, 192);
         cut.Draw(0, 0, sheet, 256 * (s % 3), 192 * (s / 3), 256, 192);
         EXPECT_EQ(cut, screen) << s;
@@ -615,19 +635,19 @@ TEST(Sheets, AWholeWorldMapAndItsRefusals) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
     TBitmap32 sheet;
-    DrawWholeWorld(*rom, sheet);
+    DrawWholeWorld(*rom.draw, sheet);
     ASSERT_EQ(sheet.Width(), 512);
     ASSERT_EQ(sheet.Height(), 512);
     TLevel& level = *rom->CurrentLevel;
     for (int s = 0; s < 4; ++s) {
         level.SetWorldScreen(s);
         TBitmap32 screen(256, 256), cut(256, 256);
-        level.DrawWorldScreen(screen);
+        rom.draw->DrawWorldScreen(screen);
         cut.Draw(0, 0, sheet, 256 * (s % 2), 256 * (s / 2), 256, 256);
         EXPECT_EQ(cut, screen) << s;
     }
     rom->SetLevel(1);
-    EXPECT_THROW(DrawWholeWorld(*rom, sheet), EditorError);
+    EXPECT_THROW(DrawWholeWorld(*rom.draw, sheet), EditorError);
 }
 
 // ---------------------------------------------------------------- the render command
@@ -660,9 +680,8 @@ TEST(RenderCommand, WritesScreensStagesAndWorldMaps) {
     const std::string common = "render \"" + romPath + "\" --data \"" + game.IniPath(dir) + "\" --data-dir \"" + data.Path() + "\" ";
     const std::string out = dir.File("out.png");
 
-    TROMData rom(romPath, game.IniPath(dir), data.Path());
-    rom.LoadDefaultPalette();
-    rom.SetLevel(0);
+    TDrawnGame drawn = Open(game, dir, data.Path());
+    TROMData& rom = *drawn;
 
     struct Case {
         std::string args;
@@ -686,7 +705,7 @@ TEST(RenderCommand, WritesScreensStagesAndWorldMaps) {
         EXPECT_EQ(png.Width(), c.width) << c.args;
         EXPECT_EQ(png.Height(), c.height) << c.args;
         rom.SetScreen(c.screen);
-        const TBitmap32 expected = Screen(rom, c.mask, 0, 255, 192);
+        const TBitmap32 expected = Screen(drawn, c.mask, 0, 255, 192);
         const int ox = c.width > 256 ? 256 * (c.screen % 3) : 0, oy = c.width > 256 ? 192 * (c.screen / 3) : 0;
         EXPECT_EQ(png.Pixel(ox + c.px, oy + c.py), Opaque(expected.Pixel(c.px, c.py))) << c.args;
         int alphaNot255 = 0;
@@ -708,7 +727,7 @@ TEST(RenderCommand, WritesScreensStagesAndWorldMaps) {
     rom.InitWorldMap();
     rom.CurrentLevel->SetWorldScreen(3);
     TBitmap32 world(256, 256);
-    rom.CurrentLevel->DrawWorldScreen(world);
+    drawn.draw->DrawWorldScreen(world);
     EXPECT_EQ(png.Pixel(256 + 99, 256 + 201), Opaque(world.Pixel(99, 201)));
 }
 
@@ -771,6 +790,7 @@ TEST(RenderCommand, EveryStageAndWorldMapOfTheDemo) {
     ASSERT_TRUE(std::filesystem::exists(romPath) && std::filesystem::exists(ini)) << "the demo ROM is generated by the build";
     TROMData rom(romPath, ini, bin + "/Data");
     rom.LoadDefaultPalette();
+    TRenderer renderer(rom);
     TTempDir dir;
     const std::string out = dir.File("demo.png");
     const std::string common = "render \"" + romPath + "\" --data \"" + ini + "\" -o \"" + out + "\" ";
@@ -783,7 +803,7 @@ TEST(RenderCommand, EveryStageAndWorldMapOfTheDemo) {
             ASSERT_EQ(RunCli(dir, common + args).status, 0) << args;
             TBitmap32 png, sheet;
             ASSERT_TRUE(png.LoadFromFile(out)) << args;
-            DrawWholeStage(rom, 3, sheet);
+            DrawWholeStage(renderer, 3, sheet);
             ASSERT_EQ(png.Width(), 256 * rom.CurrentStage->Width()) << args;
             ASSERT_EQ(png.Height(), 192 * rom.CurrentStage->Height()) << args;
             int wrong = 0;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/frm_EditorMain.h"
+#include "render/Renderer.h"
 #include "app/launchers.h"
 #include "dialogs/frm_PaletteEditor.h"
 #include "dialogs/frm_TSAEditor.h"
@@ -34,7 +35,7 @@ QRgb Rgb(QRgb c) { return c & 0xFFFFFF; }
 
 QImage Sheet(TROMData& rom, int sub, bool world, int tile) {
     TBitmap32 b(128, 128);
-    rom.DrawPatternTable(b, sub, world);
+    TRenderer::DrawPatternTable(rom, b, sub, world);
     if (tile >= 0) b.FrameRect(8 * (tile % 16), 8 * (tile / 16), 8 * (tile % 16) + 8, 8 * (tile / 16) + 8, clRed32);
     return ToImage(b);
 }

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/frm_EditorMain.h"
+#include "render/Renderer.h"
 #include "app/launchers.h"
 #include "widgets/VeskHexEdit.h"
 #include "dialogs/frm_LevelSettings.h"
@@ -50,7 +51,7 @@ struct Editor : TOpenEditor {
 
 QImage Page(TROMData& rom, int page, int layout) {
     TBitmap32 b(128, 128);
-    rom.DrawPatternPage(b, 0, layout, page);
+    TRenderer::DrawPatternPage(rom, b, 0, layout, page);
     return ToImage(b);
 }
 
@@ -144,12 +145,12 @@ private slots:
         TfrmSolidityEditor d(e.rom(), e.w->Settings(), e.w.get());
         d.show();
         TBitmap32 stage(128, 128), world(128, 128);
-        e.rom().DrawPatternTable(stage, 2, false);
-        e.rom().DrawPatternTable(world, 2, true);
+        TRenderer::DrawPatternTable(e.rom(), stage, 2, false);
+        TRenderer::DrawPatternTable(e.rom(), world, 2, true);
         QCOMPARE(d.imgTSA->Image(), ToImage(stage));
         QVERIFY(ToImage(stage) != ToImage(world));
         TBitmap32 other(128, 128);
-        e.rom().DrawPatternTable(other, 1, false);
+        TRenderer::DrawPatternTable(e.rom(), other, 1, false);
         QVERIFY(ToImage(stage) != ToImage(other));
     }
 

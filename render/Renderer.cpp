@@ -1,0 +1,248 @@
+#include "render/Renderer.h"
+
+#include <cstring>
+
+#include "render/markers.h"
+
+namespace {
+
+void DrawBlock(const TiNESImage& image, TBitmap32& cache, int n, const TBlockSources& s) {
+    const uint8_t a = image.ReadByte(s.Attr + n);
+    const int q[4] = {a & 3, (a >> 2) & 3, (a >> 4) & 3, (a >> 6) & 3};
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t t = image.ReadByte(s.TSA + 16 * n + 4 * y + x);
+            const int quarter = (y / 2) * 2 + (x / 2);
+            image.DrawTile(cache, s.Patterns->data() + 16 * t, s.Palette->data() + 4 * q[quarter], BlockSize * n + 8 * x, 8 * y);
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- block cache
+
+TBlockCache::TBlockCache() { picture_.SetSize(BlockCacheWidth, BlockSize); }
+
+TBlockCache::TKey TBlockCache::KeyOf(const TiNESImage& image, int block, const TBlockSources& s) {
+    TKey key;
+    const TOffset tsa = s.TSA + 16 * block;
+    // The usual case reads straight from the image; entries that leave it read as $FF.
+    if (image.InRange(tsa, 16))
+        std::memcpy(key.data(), image.Data().data() + tsa, 16);
+    else
+        for (int i = 0; i < 16; ++i) key[static_cast<size_t>(i)] = image.ReadByte(tsa + i);
+    key[16] = image.ReadByte(s.Attr + block);
+    return key;
+}
+
+void TBlockCache::Ensure(const TiNESImage& image, int block, const TBlockSources& sources) {
+    if (block < 0 || block > 255) return;
+    const size_t b = static_cast<size_t>(block);
+    if (drawn_[b] && keys_[b] == KeyOf(image, block, sources)) return;
+    Render(image, block, sources);
+}
+
+void TBlockCache::Render(const TiNESImage& image, int block, const TBlockSources& sources) {
+    if (block < 0 || block > 255 || !sources.Patterns || !sources.Palette) return;
+    DrawBlock(image, picture_, block, sources);
+    keys_[static_cast<size_t>(block)] = KeyOf(image, block, sources);
+    drawn_[static_cast<size_t>(block)] = true;
+}
+
+// ---------------------------------------------------------------- renderer
+
+TRenderer::TRenderer(TROMData& rom) : rom_(rom) {}
+TRenderer::~TRenderer() = default;
+
+TBlockSources TRenderer::StageSources() const {
+    return {rom_.StageTSA(), rom_.StageAttr(), &rom_.PatternBuffer, &rom_.PaletteBuffer};
+}
+
+TBlockSources TRenderer::WorldSources() const {
+    const TLevel& level = *rom_.CurrentLevel;
+    return {level.WorldTSA(), level.WorldAttr(), &level.WorldPatternBuffer, &level.WorldPaletteBuffer};
+}
+
+TBlockCache& TRenderer::StageCache() {
+    if (rom_.CurrentStage) {
+        // Blocks drawn for another stage stay valid only when every source of their picture is the same:
+        // the pattern page and palette number, and the TSA and attribute tables, which some stages have
+        // of their own.
+        const TStageKey key{rom_.StageTSA(), rom_.StageAttr(), rom_.CurrentStage->GetBGPatternTable(), rom_.CurrentStage->GetPaletteIndex()};
+        if (!(key == stageKey_)) {
+            stage_.Forget();
+            stageKey_ = key;
+        }
+    }
+    return stage_;
+}
+
+TBlockCache& TRenderer::WorldCache() {
+    if (rom_.CurrentLevel != worldLevel_) {
+        world_.Forget();
+        worldLevel_ = rom_.CurrentLevel;
+    }
+    return world_;
+}
+
+void TRenderer::CacheScreenBlocks() {
+    if (!rom_.CurrentStage) return;
+    TBlockCache& cache = StageCache();
+    const TBlockSources sources = StageSources();
+    const TOffset base = rom_.RoomBase() + 48 * rom_.CurrentStage->GetRoom(rom_.Screen);
+    for (int i = 0; i < RoomRows * RoomColumns; ++i) cache.Ensure(rom_.Image(), rom_.Image().ReadByte(base + i), sources);
+}
+
+void TRenderer::RenderBlock(int block) {
+    if (!rom_.CurrentStage) return;
+    StageCache().Render(rom_.Image(), block, StageSources());
+}
+
+void TRenderer::ForgetBlocks() {
+    stage_.Forget();
+    world_.Forget();
+}
+
+void TRenderer::RefreshBlocks(int first) {
+    ForgetBlocks();
+    CacheScreenBlocks();
+    if (!rom_.CurrentStage) return;
+    for (int n = first; n <= first + 5; ++n) stage_.Ensure(rom_.Image(), n, StageSources());
+}
+
+void TRenderer::DrawScreen(TBitmap32& target, uint8_t showMask, int enemyView, uint8_t markerOpacity) {
+    TSideScrLevel* stage = rom_.CurrentStage;
+    if (!stage) return;
+    const TiNESImage& image = rom_.Image();
+    TBlockCache& cache = StageCache();
+    const TBlockSources sources = StageSources();
+
+    // The room is resolved once; this runs on every mouse move while painting.
+    const TOffset base = rom_.RoomBase() + 48 * stage->GetRoom(rom_.Screen);
+    uint8_t blocks[RoomRows][RoomColumns];
+    for (int row = 0; row < RoomRows; ++row)
+        for (int col = 0; col < RoomColumns; ++col) {
+            const uint8_t b = image.ReadByte(base + 8 * row + col);
+            cache.Ensure(image, b, sources);
+            blocks[row][col] = b;
+        }
+    const TBitmap32& pictures = cache.Picture();
+    if (target.Width() >= RoomColumns * BlockSize && target.Height() >= RoomRows * BlockSize) {
+        // Whole rows of the screen at a time, in fixed-size pieces the compiler copies inline.
+        const TColor32* in0 = pictures.Bits();
+        for (int row = 0; row < RoomRows; ++row)
+            for (int y = 0; y < BlockSize; ++y) {
+                TColor32* out = target.Row(BlockSize * row + y);
+                const TColor32* in = in0 + static_cast<size_t>(y) * BlockCacheWidth;
+                for (int col = 0; col < RoomColumns; ++col)
+                    std::memcpy(out + BlockSize * col, in + BlockSize * blocks[row][col], BlockSize * sizeof(TColor32));
+            }
+    } else {
+        for (int row = 0; row < RoomRows; ++row)
+            for (int col = 0; col < RoomColumns; ++col)
+                target.Draw(BlockSize * col, BlockSize * row, pictures, BlockSize * blocks[row][col], 0, BlockSize, BlockSize);
+    }
+
+    const bool enemies = (showMask & 1) && stage->Enemies && !stage->Enemies->Empty();
+    const bool specObjs = (showMask & 2) && stage->SpecObjs && !stage->SpecObjs->Empty();
+    if (!enemies && !specObjs) return;
+    if (!markers_) markers_ = TMarkerPictures::Load(rom_.DataDir());
+    const TMarkerPictures& m = *markers_;
+    if (!m.HasNumbers) return;
+
+    if (enemies) {
+        m.RequireBlankEnemy();
+        const uint8_t page = enemyView >= 1 && enemyView <= 4 ? stage->GetSpriteChange(enemyView - 1) : stage->GetSprPatternTable();
+        for (const auto& e : *stage->Enemies) {
+            if (e->Screen != rom_.Screen) continue;
+            m.DrawMarker(target, m.BlankEnemy, e->X(), e->Y(), rom_.EnemyTypeFor(page, e->TypeSlot()), markerOpacity);
+        }
+    }
+    // After the enemies, so an object's marker covers an enemy's where they overlap.
+    if (specObjs) {
+        m.RequireBlankSpecObj();
+        for (const auto& o : *stage->SpecObjs) {
+            if (o->Screen != rom_.Screen) continue;
+            m.DrawMarker(target, m.BlankSpecObj, o->X(), o->Y(), o->Kind, markerOpacity);
+        }
+    }
+}
+
+void TRenderer::DrawTileStrip(TBitmap32& target, int first) {
+    if (!rom_.CurrentStage) return;
+    TBlockCache& cache = StageCache();
+    const TBlockSources sources = StageSources();
+    for (int i = 0; i < 6; ++i) {
+        const int b = first + i;
+        if (b < 0 || b > 255) continue;
+        cache.Ensure(rom_.Image(), b, sources);
+        target.Draw(0, BlockSize * i, cache.Picture(), BlockSize * b, 0, BlockSize, BlockSize);
+    }
+}
+
+void TRenderer::DrawWorldScreen(TBitmap32& target) {
+    const TLevel* level = rom_.CurrentLevel;
+    if (!level) return;
+    TBlockCache& cache = WorldCache();
+    const TBlockSources sources = WorldSources();
+    const TOffset base = level->WorldBase() + 64 * level->GetWorldRoom(level->WorldScreen);
+    for (int row = 0; row < WorldRoomRows; ++row)
+        for (int col = 0; col < RoomColumns; ++col) {
+            const uint8_t b = rom_.Image().ReadByte(base + 8 * row + col);
+            cache.Ensure(rom_.Image(), b, sources);
+            target.Draw(BlockSize * col, BlockSize * row, cache.Picture(), BlockSize * b, 0, BlockSize, BlockSize);
+        }
+}
+
+void TRenderer::DrawWorldTileStrip(TBitmap32& target, int first) {
+    if (!rom_.CurrentLevel) return;
+    TBlockCache& cache = WorldCache();
+    const TBlockSources sources = WorldSources();
+    for (int i = 0; i < 8; ++i) {
+        const int b = first + i;
+        if (b < 0 || b > 255) continue;
+        cache.Ensure(rom_.Image(), b, sources);
+        target.Draw(0, BlockSize * i, cache.Picture(), BlockSize * b, 0, BlockSize, BlockSize);
+    }
+}
+
+void TRenderer::DrawPatternTable(const TROMData& rom, TBitmap32& target, int sub, bool world) {
+    const uint8_t* tiles = rom.PatternBuffer.data();
+    const uint8_t* palette = rom.PaletteBuffer.data();
+    if (world) {
+        if (!rom.CurrentLevel) return;
+        tiles = rom.CurrentLevel->WorldPatternBuffer.data();
+        palette = rom.CurrentLevel->WorldPaletteBuffer.data();
+    }
+    const uint8_t* colours = palette + 4 * (sub & 3);
+    for (int t = 0; t < 256; ++t) rom.Image().DrawTile(target, tiles + 16 * t, colours, 8 * (t % 16), 8 * (t / 16));
+}
+
+void TRenderer::DrawPatternPage(const TROMData& rom, TBitmap32& bitmap, int sub, int layout, int page) {
+    TPatternBuffer tiles;
+    rom.Image().ReadPatternPage(page, tiles.data());
+    const uint8_t* colours = rom.PaletteBuffer.data() + 4 * (sub & 3);
+    for (int t = 0; t < 256; ++t) {
+        int x, y;
+        if (layout == 1) {
+            const int band = t / 32, j = t % 32;
+            x = 8 * (j / 2);
+            y = 16 * band + 8 * (j % 2);
+        } else {
+            x = 8 * (t % 16);
+            y = 8 * (t / 16);
+        }
+        rom.Image().DrawTile(bitmap, tiles.data() + 16 * t, colours, x, y);
+    }
+}
+
+void TRenderer::DrawLevelMap(const TROMData& rom, TBitmap32& target) {
+    if (!rom.CurrentStage) return;
+    const int width = rom.CurrentStage->Width(), height = rom.CurrentStage->Height();
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            target.FillRect(16 * c, 16 * r, 16 * c + 16, 16 * r + 16, clRed32);
+            target.FrameRect(16 * c, 16 * r, 16 * c + 16, 16 * r + 16, clWhite32);
+        }
+}
