@@ -39,6 +39,14 @@ TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent)
     ConnectFileCommands();
     ConnectGraphicsCommands();
     ConnectInfoCommands();
+    toolHost_ = {[this] { return ConfirmEnemyDelete(); },
+                 [this] { RedrawView(); },
+                 [this] { RedrawPicker(); },
+                 [this] { ShowStageStatus(); },
+                 [this](uint8_t block) { BringIntoPicker(block); },
+                 [this](int index) { EditEnemyProperties(index); },
+                 [this](int index) { EditSpecObjProperties(index); },
+                 [this] { return ShowMask(); }};
 
     // Start-up.
     if (!DebugBuild) act_.actDebugROMViewer->setVisible(false);
@@ -465,9 +473,9 @@ void TfrmEditorMain::SetDocument(std::unique_ptr<TDocument> doc) {
     undoGroup_.setActiveStack(&doc_->UndoStack());
     connect(&doc_->UndoStack(), &QUndoStack::indexChanged, this, [this] { RefreshTitle(); });
     connect(doc_.get(), &TDocument::changed, this, &TfrmEditorMain::DocumentChanged);
-    mapTool_ = std::make_unique<TMapTool>(*doc_, State, *this);
-    objectTool_ = std::make_unique<TObjectTool>(*doc_, State, *this);
-    pickerTool_ = std::make_unique<TPickerTool>(*doc_, State, *this);
+    mapTool_ = std::make_unique<TMapTool>(*doc_, State, toolHost_);
+    objectTool_ = std::make_unique<TObjectTool>(*doc_, State, toolHost_);
+    pickerTool_ = std::make_unique<TPickerTool>(*doc_, State, toolHost_);
 }
 
 void TfrmEditorMain::ShowPlace(const TEditPlace& place) {

@@ -21,7 +21,7 @@
 class QToolBar;
 class TfrmTSA;
 
-class TfrmEditorMain : public QMainWindow, public TToolHost {
+class TfrmEditorMain : public QMainWindow {
     Q_OBJECT
 public:
     // programFolder: where options.ini, Data/ and Backups/ live (the executable's folder).
@@ -54,14 +54,14 @@ public:
     void DrawTilePicker();
     void DrawWorldView();
     void DrawWorldPicker();
-    void RedrawView() override;
-    void RedrawPicker() override;
+    void RedrawView();
+    void RedrawPicker();
     void RefreshGraphics();
     void RedrawTSASheet();
 
     // ---- View state ----
     void ResetView();
-    void ShowStageStatus() override;
+    void ShowStageStatus();
     void UpdateStageScrollRanges();
     void UpdatePickerRange();
     void ShowWorldStatus();
@@ -76,9 +76,9 @@ public:
     void AfterPreferences();
     void GoToStage(int stage);
     // Shift+right on an object in object editing mode.
-    void EditEnemyProperties(int index) override;
-    void EditSpecObjProperties(int index) override;
-    uint8_t ShowMask() const override;
+    void EditEnemyProperties(int index);
+    void EditSpecObjProperties(int index);
+    uint8_t ShowMask() const;
 
     // ---- Window state, shared with the tools ----
     TEditorState State;
@@ -135,9 +135,10 @@ private:
     void ShowPlace(const TEditPlace& place);
     void DocumentChanged(TChanges what, const TEditPlace& where);
 
-    // TToolHost
-    bool ConfirmEnemyDelete() override;
-    void BringIntoPicker(uint8_t block) override;
+    // What the tools ask of the window.
+    bool ConfirmEnemyDelete();
+    void BringIntoPicker(uint8_t block);
+    TToolHost toolHost_;
 
     QString programFolder_;
     std::unique_ptr<TEditorConfig> settings_;

@@ -67,7 +67,7 @@ public:
     // Saves the ROM; on success the current state becomes the clean one. False: Model().SaveError() says why.
     bool Save();
 
-    // Undo and redo of one step (TEditCommand): bytes and lists back, working copies reloaded.
+    // Undo and redo of one step: bytes and lists back, working copies reloaded.
     void Apply(const std::vector<TByteChange>& changes, const TObjectState& objects, bool objectsChanged, const TEditPlace& place,
                bool undo);
 

@@ -5,7 +5,7 @@
 void TMapTool::Paint(int col, int row, uint8_t block) {
     BeginGesture("Paint Blocks");
     Model().SetBlock(col, row, block);
-    host_.RedrawView();
+    host_.ViewChanged();
 }
 
 void TMapTool::Press(const TPointer& p) {
@@ -17,14 +17,14 @@ void TMapTool::Press(const TPointer& p) {
     case Qt::RightButton: {
         uint8_t& slot = shift ? state_.MiddleBlock : state_.LeftBlock;
         slot = Model().GetBlock(col, row);
-        host_.BringIntoPicker(slot);
-        host_.RedrawPicker();
+        host_.ShowInPicker(slot);
+        host_.PickerChanged();
         break;
     }
     case Qt::MiddleButton:
         if (shift) {
             state_.MiddleBlock = Model().GetBlock(col, row);
-            host_.RedrawView();
+            host_.ViewChanged();
         } else {
             Paint(col, row, state_.MiddleBlock);
         }
@@ -45,7 +45,7 @@ void TMapTool::Move(const TPointer& p) {
     } else if (p.Buttons & Qt::MiddleButton) {
         if (shift) {
             state_.MiddleBlock = Model().GetBlock(col, row);
-            host_.RedrawView();
+            host_.ViewChanged();
         } else {
             Paint(col, row, state_.MiddleBlock);
         }

@@ -1,12 +1,12 @@
 #include "tools/ObjectTool.h"
 
 void TObjectTool::DeleteEnemy(int index) {
-    if (host_.ConfirmEnemyDelete()) {
+    if (host_.MayDeleteEnemy()) {
         TEditTransaction edit = document_.Edit("Delete Enemy");
         Model().DeleteEnemy(index);
     }
-    host_.ShowStageStatus();
-    host_.RedrawView();
+    host_.StatusChanged();
+    host_.ViewChanged();
 }
 
 void TObjectTool::Press(const TPointer& p) {
@@ -22,7 +22,7 @@ void TObjectTool::Press(const TPointer& p) {
             state_.DragIndex = -1;
             state_.DragKind = TDragKind::None;
             if (shift)
-                host_.EditEnemyProperties(index);
+                host_.OpenEnemyProperties(index);
             else if (ctrl)
                 DeleteEnemy(index);
         } else {
@@ -34,7 +34,7 @@ void TObjectTool::Press(const TPointer& p) {
     if (state_.DragIndex >= 0) {
         state_.DragKind = TDragKind::SpecObj;
         if (right && shift)
-            host_.EditSpecObjProperties(state_.DragIndex);
+            host_.OpenSpecObjProperties(state_.DragIndex);
         else if (!right)
             BeginGesture("Move Special Object");
     }
@@ -57,7 +57,7 @@ void TObjectTool::Move(const TPointer& p) {
         place(stage.Enemies->Items(state_.DragIndex));
     else if (state_.DragKind == TDragKind::SpecObj && state_.DragIndex < stage.SpecObjs->Count())
         place(stage.SpecObjs->Items(state_.DragIndex));
-    host_.RedrawView();
+    host_.ViewChanged();
 }
 
 void TObjectTool::Release(const TPointer& p) {

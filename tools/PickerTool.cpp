@@ -15,12 +15,12 @@ void TPickerTool::Press(const TPointer& p) {
         TEditTransaction edit = document_.Edit("Edit Block");
         Model().SetTSATile(block, p.X / 8, static_cast<uint8_t>(state_.TSATile), inBlockY / 8);
         edit.Commit();
-        host_.RedrawView();
+        host_.ViewChanged();
     } else if (p.Button == Qt::RightButton) {
         TEditTransaction edit = document_.Edit("Change Block Colours");
         Model().CycleAttribute(block, p.X / 16, inBlockY / 16);
         edit.Commit();
-        host_.RedrawView();
+        host_.ViewChanged();
     }
-    host_.RedrawPicker();
+    host_.PickerChanged();
 }

@@ -4,6 +4,7 @@
 
 #include <Qt>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "document/Document.h"
@@ -31,26 +32,24 @@ struct TEditorState {
     TDragKind DragKind = TDragKind::None;
 };
 
-// What a tool asks of the window it works in.
-class TToolHost {
-public:
-    virtual ~TToolHost() = default;
+// What a tool asks of the window it works in, as callbacks the window fills in.
+struct TToolHost {
     // Ctrl+right on an enemy: true when it may go.
-    virtual bool ConfirmEnemyDelete() = 0;
-    virtual void RedrawView() = 0;
-    virtual void RedrawPicker() = 0;
-    virtual void ShowStageStatus() = 0;
+    std::function<bool()> MayDeleteEnemy;
+    std::function<void()> ViewChanged;
+    std::function<void()> PickerChanged;
+    std::function<void()> StatusChanged;
     // A block was picked from the map into the Left or Middle slot: the picker shows it.
-    virtual void BringIntoPicker(uint8_t block) = 0;
-    virtual void EditEnemyProperties(int index) = 0;
-    virtual void EditSpecObjProperties(int index) = 0;
-    // View menu marks: bit 0 enemies, bit 1 special objects.
-    virtual uint8_t ShowMask() const = 0;
+    std::function<void(uint8_t block)> ShowInPicker;
+    std::function<void(int index)> OpenEnemyProperties;
+    std::function<void(int index)> OpenSpecObjProperties;
+    // What the View menu shows: bit 0 enemies, bit 1 special objects.
+    std::function<uint8_t()> Shown;
 };
 
 class TTool {
 public:
-    TTool(TDocument& document, TEditorState& state, TToolHost& host) : document_(document), state_(state), host_(host) {}
+    TTool(TDocument& document, TEditorState& state, const TToolHost& host) : document_(document), state_(state), host_(host) {}
     virtual ~TTool() = default;
     virtual void Press(const TPointer& p) = 0;
     virtual void Move(const TPointer&) {}
@@ -67,6 +66,6 @@ protected:
 
     TDocument& document_;
     TEditorState& state_;
-    TToolHost& host_;
+    const TToolHost& host_;
     std::optional<TEditTransaction> gesture_;
 };

@@ -8,23 +8,24 @@
 
 namespace {
 
-struct FakeHost : TToolHost {
+// Records what the tools ask of their window.
+struct FakeHost {
     int viewRedraws = 0, pickerRedraws = 0, statusShown = 0;
     std::vector<int> broughtIntoPicker, enemyProperties, specObjProperties;
     bool allowDelete = true;
     int deleteQuestions = 0;
     uint8_t mask = 3;
-    bool ConfirmEnemyDelete() override {
-        ++deleteQuestions;
-        return allowDelete;
-    }
-    void RedrawView() override { ++viewRedraws; }
-    void RedrawPicker() override { ++pickerRedraws; }
-    void ShowStageStatus() override { ++statusShown; }
-    void BringIntoPicker(uint8_t block) override { broughtIntoPicker.push_back(block); }
-    void EditEnemyProperties(int index) override { enemyProperties.push_back(index); }
-    void EditSpecObjProperties(int index) override { specObjProperties.push_back(index); }
-    uint8_t ShowMask() const override { return mask; }
+    TToolHost host{[this] {
+                       ++deleteQuestions;
+                       return allowDelete;
+                   },
+                   [this] { ++viewRedraws; },
+                   [this] { ++pickerRedraws; },
+                   [this] { ++statusShown; },
+                   [this](uint8_t block) { broughtIntoPicker.push_back(block); },
+                   [this](int index) { enemyProperties.push_back(index); },
+                   [this](int index) { specObjProperties.push_back(index); },
+                   [this] { return mask; }};
 };
 
 struct Bench {
@@ -74,7 +75,7 @@ TEST(MapTool, GesturesPaintAndPickCells) {
         b.state.MiddleBlock = 0x22;
         const uint8_t under = b.rom().GetBlock(1, 2);
         const std::vector<uint8_t> before = b.bytes();
-        TMapTool tool(*b.doc, b.state, b.host);
+        TMapTool tool(*b.doc, b.state, b.host.host);
         tool.Press(At(40, 70, c.button, c.mods));
         tool.Release(At(40, 70, c.button, c.mods));
         EXPECT_EQ(b.rom().GetBlock(1, 2), c.painted >= 0 ? c.painted : under);
@@ -99,7 +100,7 @@ TEST(MapTool, ADragIsOneStepAndPointsOutsideThePicturePaintNothing) {
     uint8_t blocks[6][8];
     for (int row = 0; row < 6; ++row)
         for (int col = 0; col < 8; ++col) blocks[row][col] = b.rom().GetBlock(col, row);
-    TMapTool tool(*b.doc, b.state, b.host);
+    TMapTool tool(*b.doc, b.state, b.host.host);
     tool.Press(At(5, 5, Qt::LeftButton));
     for (auto [x, y] : {std::pair{40, 5}, {-1, 5}, {256, 5}, {100, 192}, {100, -1}, {255, 191}})
         tool.Move(At(x, y, Qt::NoButton, Qt::NoModifier, Qt::LeftButton));
@@ -124,7 +125,7 @@ TEST(ObjectTool, DragsSnapAndAreOneStep) {
         Bench b;
         const TObjectState before = b.rom().CaptureObjects();
         const TEnemy e = b.rom().CurrentStage->Enemies->Items(0);
-        TObjectTool tool(*b.doc, b.state, b.host);
+        TObjectTool tool(*b.doc, b.state, b.host.host);
         tool.Press(At(e.X() + 3, e.Y() + 3, Qt::LeftButton));
         EXPECT_EQ(b.state.DragKind, TDragKind::Enemy);
         tool.Move(At(0x30, 0x30, Qt::NoButton, c.mods, Qt::LeftButton));
@@ -153,7 +154,7 @@ TEST(ObjectTool, RightButtonOpensPropertiesOrDeletes) {
         Bench b;
         b.host.allowDelete = c.allow;
         const TEnemy e = b.rom().CurrentStage->Enemies->Items(0);
-        TObjectTool tool(*b.doc, b.state, b.host);
+        TObjectTool tool(*b.doc, b.state, b.host.host);
         tool.Press(At(e.X(), e.Y(), Qt::RightButton, c.mods));
         tool.Release(At(e.X(), e.Y(), Qt::RightButton, c.mods));
         EXPECT_EQ(b.rom().CurrentStage->Enemies->Count(), c.enemiesLeft);
@@ -165,7 +166,7 @@ TEST(ObjectTool, RightButtonOpensPropertiesOrDeletes) {
 
 TEST(PickerTool, ChoosesBlocksOrEditsThemWhileATileIsChosen) {
     Bench b;
-    TPickerTool tool(*b.doc, b.state, b.host);
+    TPickerTool tool(*b.doc, b.state, b.host.host);
     tool.SetFirst(0x10);
     tool.Press(At(5, 2 * 32 + 4, Qt::LeftButton));
     EXPECT_EQ(b.state.LeftBlock, 0x12);
