@@ -2,7 +2,14 @@
 // The main window's commands, one member each, so that a missing command is a compile error.
 // Each QAction's objectName is the member's name.
 
+#include <vector>
+
 class QAction;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QUndoGroup;
+class QWidget;
 
 struct TActions {
     QAction* actOpenROM = nullptr;
@@ -35,3 +42,10 @@ struct TActions {
     QAction* mnuVisitHomepage = nullptr;
     QAction* mnuSpriteViews[5] = {};  // mnuDefault, mnuSpriteChange1..4
 };
+
+// The commands, owned by owner; those that need an open ROM are added to romActions. Undo and redo
+// follow the group's active stack.
+TActions CreateEditorActions(QWidget* owner, QUndoGroup& undo, std::vector<QAction*>& romActions);
+// The menu bar with its menus (the Recent submenu with five hidden items) and the toolbar's buttons.
+void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& recent, QAction* (&recentItems)[5]);
+void FillEditorToolbar(QToolBar* bar, const TActions& a);

@@ -2,510 +2,389 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
-#include <QKeyEvent>
-#include <QMenuBar>
-#include <QScreen>
-#include <QStatusBar>
-#include <QToolBar>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProcess>
+#include <QUrl>
+#include <ctime>
 
+#include "app/launchers.h"
+#include "dialogs/frm_About.h"
+#include "dialogs/frm_BackupManagement.h"
+#include "dialogs/frm_DebugROMViewer.h"
+#include "dialogs/frm_Distribution.h"
+#include "dialogs/frm_FileProperties.h"
+#include "dialogs/frm_GoToLevel.h"
+#include "dialogs/frm_KeyboardLayouts.h"
+#include "dialogs/frm_LevelMap.h"
+#include "dialogs/frm_LevelSettings.h"
+#include "dialogs/frm_OpenDialog.h"
+#include "dialogs/frm_PaletteEditor.h"
+#include "dialogs/frm_Preferences.h"
+#include "dialogs/frm_SolidityEditor.h"
 #include "dialogs/frm_TSAEditor.h"
-#include "render/map_views.h"
+#include "files/backup.h"
+#include "files/detect.h"
+#include "files/emulator.h"
+#include "model/IniFile.h"
+#include "rom/Errors.h"
 #include "widgets/UiCommon.h"
 
-const bool DebugBuild = false;
-
-namespace {
-
-constexpr int ClientWidth = 621;
-constexpr int NormalClientHeight = 454;
-constexpr int TallClientHeight = 581;
-constexpr int StatusBarHeight = 19;
-constexpr int ToolbarHeight = 25;
-
-}  // namespace
-
-TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), programFolder_(programFolder) {
-    setObjectName("frmEditorMain");
-    // A fixed frame with the system menu and a minimise box, no maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setAcceptDrops(true);
-    CreateControls();
-    CreateActions();
-    CreateMenus();
-    CreateToolbar();
+TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent) : TEditorWindow(programFolder, parent) {
     ConnectFileCommands();
     ConnectGraphicsCommands();
     ConnectInfoCommands();
-    toolHost_ = {[this] { return ConfirmEnemyDelete(); },
-                 [this] { RedrawView(); },
-                 [this] { RedrawPicker(); },
-                 [this] { ShowStageStatus(); },
-                 [this](uint8_t block) { BringIntoPicker(block); },
-                 [this](int index) { EditEnemyProperties(index); },
-                 [this](int index) { EditSpecObjProperties(index); },
-                 [this] { return ShowMask(); }};
+}
 
-    // Start-up.
-    if (!DebugBuild) act_.actDebugROMViewer->setVisible(false);
+// ---------------------------------------------------------------- opening, saving, closing
+
+void TfrmEditorMain::OpenRecent(int slot) {
+    OpenROM(Q(settings_->RecentFile(slot)), Q(settings_->DataFilePath()), settings_->AutoCheck());
+}
+
+void TfrmEditorMain::OpenROM(const QString& romPath, QString dataPath, bool autoCheck) {
+    if (!QFileInfo(romPath).isFile()) return;
+    if (autoCheck) {
+        std::string detected;
+        try {
+            detected = DetectDataFile(Std(romPath), Std(DataFolder()));
+        } catch (const EditorError& e) {
+            TPrompter::Current().Error(this, Q(e.what()));
+            return;
+        }
+        if (!detected.empty()) dataPath = DataFolder() + "/" + Q(detected);
+    }
+    if (!QFileInfo(dataPath).isFile()) return;
+
+    // Unsaved changes are never dropped without a question.
+    if (!SaveChangesFirst(TButtons::YesNoCancel)) return;
+    DiscardModel();
     WorldView = false;
-    settings_ = std::make_unique<TEditorConfig>(Std(programFolder_ + "/options.ini"), Std(programFolder_));
-    if (settings_->LastSaveFailed()) ReportSettingsNotSaved();
-    EnableEditing(false);
-    EnemyView = 0;
-    setWindowTitle(ApplicationTitle);
+
+    settings_->AddRecentFile(Std(romPath));
     RefreshRecentMenu();
-    UpdateEmulatorMenuItem();
-    RefreshTitle();
-    act_.actEnableGridlines->setChecked(settings_->ShowGridlines());
-    NormalLayout();
-    // Centred on the screen at start.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
-    qApp->installEventFilter(this);
-}
 
-TfrmEditorMain::~TfrmEditorMain() {
-    qApp->removeEventFilter(this);
-    CloseTSAEditor();
-}
-
-// ---------------------------------------------------------------- construction
-
-void TfrmEditorMain::CreateControls() {
-    client_ = new QWidget(this);
-    client_->setObjectName("client");
-    setCentralWidget(client_);
-
-    tlbToolbar = new QToolBar(client_);
-    tlbToolbar->setObjectName("tlbToolbar");
-    tlbToolbar->setIconSize(QSize(16, 16));
-    tlbToolbar->setMovable(false);
-    tlbToolbar->setGeometry(0, 0, ClientWidth, ToolbarHeight);
-
-    imgScreen = new TImageView(client_, 2);
-    imgScreen->setObjectName("imgScreen");
-    imgScreen->setCursor(Qt::CrossCursor);
-    scrLevelV = new QScrollBar(Qt::Vertical, client_);
-    scrLevelV->setObjectName("scrLevelV");
-    scrLevel = new QScrollBar(Qt::Horizontal, client_);
-    scrLevel->setObjectName("scrLevel");
-    imgTiles = new TImageView(client_, 2);
-    imgTiles->setObjectName("imgTiles");
-    scrTiles = new QScrollBar(Qt::Vertical, client_);
-    scrTiles->setObjectName("scrTiles");
-    scrTiles->setRange(0, 255);
-    for (QScrollBar* bar : {scrLevel, scrLevelV, scrTiles}) {
-        bar->setPageStep(1);
-        bar->setSingleStep(1);
-    }
-
-    connect(imgScreen, &TImageView::MouseDown, this, &TfrmEditorMain::imgScreenMouseDown);
-    connect(imgScreen, &TImageView::MouseMove, this, &TfrmEditorMain::imgScreenMouseMove);
-    connect(imgScreen, &TImageView::MouseUp, this, &TfrmEditorMain::imgScreenMouseUp);
-    connect(imgTiles, &TImageView::MouseDown, this, &TfrmEditorMain::imgTilesMouseDown);
-    connect(scrLevel, &QScrollBar::valueChanged, this, &TfrmEditorMain::scrLevelChange);
-    connect(scrLevelV, &QScrollBar::valueChanged, this, &TfrmEditorMain::scrLevelChange);
-    connect(scrTiles, &QScrollBar::valueChanged, this, [this] { RedrawPicker(); });
-
-    QStatusBar* bar = statusBar();
-    bar->setObjectName("StatusBar");
-    bar->setSizeGripEnabled(false);
-    bar->setFixedHeight(StatusBarHeight);
-    const Qt::Alignment align[3] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter};
-    for (int i = 0; i < 3; ++i) {
-        StatusPanels[i] = new QLabel(bar);
-        StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        StatusPanels[i]->setAlignment(align[i]);
-        StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        bar->addWidget(StatusPanels[i]);
-    }
-}
-
-// ---------------------------------------------------------------- layout
-
-void TfrmEditorMain::ApplyLayout(int clientHeight, int viewHeight, int scrLevelTop) {
-    clientHeight_ = clientHeight;
-    imgScreen->setGeometry(0, 28, 512, viewHeight);
-    scrLevelV->setGeometry(512, 28, 17, viewHeight);
-    scrLevel->setGeometry(0, scrLevelTop, 512, 17);
-    imgTiles->setGeometry(536, 28, 64, viewHeight);
-    scrTiles->setGeometry(600, 28, 17, viewHeight);
-    const int menuHeight = menuBar()->sizeHint().height();
-    client_->setFixedSize(ClientWidth, clientHeight - StatusBarHeight);
-    setFixedSize(ClientWidth, menuHeight + clientHeight);
-}
-
-void TfrmEditorMain::NormalLayout() {
-    if (clientHeight_ != NormalClientHeight) ApplyLayout(NormalClientHeight, 384, 413);
-}
-
-void TfrmEditorMain::TallLayout() {
-    if (clientHeight_ != TallClientHeight) ApplyLayout(TallClientHeight, 512, 541);
-}
-
-void TfrmEditorMain::EnableEditing(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{imgScreen, imgTiles, scrLevel, scrLevelV, scrTiles}) w->setVisible(on);
-    for (QAction* a : romActions_) a->setEnabled(on);
-    for (QAction* a : {act_.mnuEnemies, act_.mnuSpecialObjects}) a->setEnabled(on);
-    for (QAction* a : act_.mnuSpriteViews) a->setEnabled(on);
-    UpdateEmulatorMenuItem();
-    if (!on) act_.mnuLaunchAssociatedEmulator->setEnabled(false);
-    if (on) {
-        StatusPanels[0]->setFixedWidth(125);
-        StatusPanels[1]->setFixedWidth(300);
-        StatusPanels[2]->setFixedWidth(50);
-        StatusPanels[1]->show();
-        StatusPanels[2]->show();
-    } else {
-        StatusPanels[0]->setText("ROM not loaded.");
-        StatusPanels[0]->setFixedWidth(ClientWidth);
-        StatusPanels[1]->hide();
-        StatusPanels[2]->hide();
-    }
-}
-
-// ---------------------------------------------------------------- drawing
-
-uint8_t TfrmEditorMain::ShowMask() const {
-    return static_cast<uint8_t>((act_.mnuEnemies->isChecked() ? 1 : 0) | (act_.mnuSpecialObjects->isChecked() ? 2 : 0));
-}
-
-void TfrmEditorMain::DrawStageView() {
-    if (!doc_) return;
-    TStageViewParams p;
-    p.ShowMask = ShowMask();
-    p.EnemyView = EnemyView;
-    p.MarkerOpacity = settings_->IconTrans() ? settings_->IconOpaque() : 255;
-    p.Gridlines = {settings_->ShowGridlines(), settings_->GridlineColour()};
-    ComposeStageView(doc_->Renderer(), p, viewPicture_);
-    imgScreen->SetBitmap(viewPicture_);
-}
-
-namespace {
-std::vector<TImageView::Label> ToLabels(const std::vector<TPickerLabel>& labels) {
-    std::vector<TImageView::Label> out;
-    for (const auto& l : labels) out.push_back({QString::fromStdString(l.Text), l.X, l.Y, static_cast<QRgb>(l.Colour)});
-    return out;
-}
-// The picker's small labels: a 7-point font in the 32-pixel-wide picture, which the view doubles.
-QFont PickerFont() {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setPixelSize(9);
-    f.setStretch(QFont::Condensed);
-    return f;
-}
-}  // namespace
-
-void TfrmEditorMain::DrawTilePicker() {
-    if (!doc_) return;
-    TPickerMarks m{scrTiles->value(), State.LeftBlock, State.MiddleBlock, settings_->LeftTextColour(), settings_->MidTextColour(),
-                   settings_->DispMidLeftText()};
-    const auto labels = ComposeTilePicker(doc_->Renderer(), m, pickerPicture_);
-    imgTiles->SetBitmap(pickerPicture_);
-    imgTiles->SetLabels(ToLabels(labels), PickerFont());
-}
-
-void TfrmEditorMain::DrawWorldView() {
-    if (!doc_ || !Model()->CurrentLevel) return;
-    ComposeWorldView(doc_->Renderer(), {settings_->ShowGridlines(), settings_->GridlineColour()}, viewPicture_);
-    imgScreen->SetBitmap(viewPicture_);
-}
-
-void TfrmEditorMain::DrawWorldPicker() {
-    if (!doc_ || !Model()->CurrentLevel) return;
-    TPickerMarks m{scrTiles->value(), State.WorldLeftBlock, State.WorldMiddleBlock, settings_->LeftTextColour(), settings_->MidTextColour(),
-                   settings_->DispMidLeftText()};
-    const auto labels = ComposeWorldPicker(doc_->Renderer(), m, pickerPicture_);
-    imgTiles->SetBitmap(pickerPicture_);
-    imgTiles->SetLabels(ToLabels(labels), PickerFont());
-}
-
-void TfrmEditorMain::RedrawView() { WorldView ? DrawWorldView() : DrawStageView(); }
-void TfrmEditorMain::RedrawPicker() { WorldView ? DrawWorldPicker() : DrawTilePicker(); }
-
-void TfrmEditorMain::RedrawTSASheet() {
-    if (TSAEditor) {
-        TSAEditor->SetWorld(WorldView);
-        TSAEditor->DrawSheet();
-    }
-}
-
-void TfrmEditorMain::RefreshGraphics() {
-    if (!doc_) return;
-    doc_->Renderer().RefreshBlocks(scrTiles->value());
-    RedrawView();
-    RedrawPicker();
-    RedrawTSASheet();
-}
-
-// ---------------------------------------------------------------- view state
-
-void TfrmEditorMain::ResetView() {
-    if (!doc_) return;
-    if (WorldView) {
-        Model()->InitWorldMap();
-        scrLevel->setValue(0);
-        scrLevelV->setValue(0);
-        scrTiles->setValue(0);
-        DrawWorldView();
-        DrawWorldPicker();
-        ShowWorldStatus();
-        UpdateWorldScrollRanges();
-        TallLayout();
-        RedrawTSASheet();
+    auto noROM = [this] {
+        DiscardModel();
         RefreshTitle();
-        return;
+        EnableEditing(false);
+    };
+    std::unique_ptr<TROMData> model;
+    try {
+        model = std::make_unique<TROMData>(Std(romPath), Std(dataPath), Std(DataFolder()));
+    } catch (const EditorError&) {
+        noROM();
+        throw;
     }
-    UpdatePickerRange();
-    scrLevel->setValue(0);
-    scrLevelV->setValue(0);
-    scrTiles->setValue(0);
-    DrawStageView();
-    DrawTilePicker();
-    ShowStageStatus();
-    UpdateStageScrollRanges();
-    NormalLayout();
-    RefreshTitle();
-}
-
-void TfrmEditorMain::ShowStageStatus() {
-    const TROMData& rom = *Model();
-    StatusPanels[1]->setText(QString("Level: %1-%2 Screen: %3 Screen ID: %4")
-                                 .arg(rom.LevelIndex + 1)
-                                 .arg(rom.StageIndex + 1)
-                                 .arg(Q(HexByte(rom.Screen)))
-                                 .arg(Q(HexByte(rom.CurrentStage->GetRoom(rom.Screen)))));
-}
-
-void TfrmEditorMain::UpdateStageScrollRanges() {
-    const TSideScrLevel& s = *Model()->CurrentStage;
-    scrLevel->setMaximum(std::max(0, s.Width() - 1));
-    scrLevelV->setMaximum(std::max(0, s.Height() - 1));
-    scrLevel->setEnabled(s.Width() > 1);
-    scrLevelV->setEnabled(s.Height() > 1);
-}
-
-void TfrmEditorMain::UpdatePickerRange() {
-    const int stageMax = Model()->CurrentStage->MaxTiles, levelMax = Model()->CurrentLevel->MaxTiles;
-    if (stageMax != 0)
-        scrTiles->setMaximum(std::max(0, stageMax - 5));
-    else if (levelMax > 0)
-        scrTiles->setMaximum(std::max(0, levelMax - 5));
-}
-
-void TfrmEditorMain::ShowWorldStatus() { StatusPanels[1]->setText(QString("Level: %1").arg(Model()->LevelIndex + 1)); }
-
-void TfrmEditorMain::UpdateWorldScrollRanges() {
-    scrLevelV->setMaximum(std::max(0, Model()->CurrentLevel->WorldHeight() - 1));
-    scrLevel->setMaximum(std::max(0, Model()->CurrentLevel->WorldWidth() - 1));
-}
-
-void TfrmEditorMain::scrLevelChange() {
-    if (!doc_ || !Model()->CurrentStage) return;
-    TROMData& rom = *Model();
-    const int p = scrLevelV->value() * (scrLevel->maximum() + 1) + scrLevel->value();
-    if (WorldView) {
-        const TLevel& level = *rom.CurrentLevel;
-        if (p >= std::max(1, level.WorldWidth() * level.WorldHeight())) return;
-        rom.CurrentLevel->SetWorldScreen(p);
-        DrawWorldView();
-        DrawWorldPicker();
-    } else {
-        // While the ranges follow a new stage the position can briefly name no screen.
-        if (p >= std::max(1, rom.CurrentStage->ScreenCount())) return;
-        rom.SetScreen(p);
-        DrawStageView();
-        ShowStageStatus();
-    }
-    RefreshTitle();
-}
-
-void TfrmEditorMain::SetMapEditingMode() {
-    act_.actSetMapEditingMode->setChecked(true);
-    act_.actObjectEditingMode->setChecked(false);
-    State.EditMode = TEditMode::Map;
-    StatusPanels[0]->setText("Map Editing Mode");
-}
-
-void TfrmEditorMain::SetObjectEditingMode() {
-    act_.actObjectEditingMode->setChecked(true);
-    act_.actSetMapEditingMode->setChecked(false);
-    State.EditMode = TEditMode::Object;
-    StatusPanels[0]->setText("Object Editing Mode");
-}
-
-void TfrmEditorMain::ToggleGridlines() {
-    settings_->SetShowGridlines(!settings_->ShowGridlines());
-    act_.actEnableGridlines->setChecked(settings_->ShowGridlines());
-    RedrawView();
-}
-
-void TfrmEditorMain::AddNewEnemy() {
-    if (!doc_) return;
-    TEditTransaction edit = doc_->Edit("Add Enemy");
-    const bool added = Model()->AddEnemy();
-    edit.Commit();
-    if (added) {
-        // The new enemy waits at the screen's corner to be dragged into place.
-        if (settings_->AutoObjMode() && State.EditMode != TEditMode::Object) SetObjectEditingMode();
-        RedrawView();
-        RefreshTitle();
-    } else {
-        TPrompter::Current().Message(this,
-                                     "You have reached the maximum allowed amount of enemies in the ROM. Delete enemies from other "
-                                     "stages to add more to this stage.");
-    }
-}
-
-bool TfrmEditorMain::HandlePageKey(int key, Qt::KeyboardModifiers modifiers) {
-    if (!doc_ || (key != Qt::Key_PageUp && key != Qt::Key_PageDown)) return false;
-    doc_->CommitOpenEdit();
-    TROMData& rom = *Model();
-    const bool up = key == Qt::Key_PageUp;
-    const int levels = rom.Levels.Count();
-    if (!(modifiers & Qt::ShiftModifier)) {
-        WorldView = false;
-        const int next = up ? (rom.LevelIndex + 1) % levels : (rom.LevelIndex + levels - 1) % levels;
-        rom.SetLevel(next);
-    } else {
-        const int s = rom.StageIndex, last = rom.CurrentLevel->Stages.Count() - 1;
-        const bool world = rom.CurrentLevel->HasWorldMap();
-        const int edge = up ? last : 0;
-        if (s == edge) {
-            if (world) {
-                if (!WorldView)
-                    WorldView = true;
-                else {
-                    WorldView = false;
-                    rom.SetStage(up ? 0 : last);
-                }
-            }
-        } else if (WorldView) {
-            WorldView = false;
-        } else {
-            rom.SetStage(up ? s + 1 : s - 1);
+    if (!model->IsValidROM()) {
+        const int reaction = settings_->MapperWarnings();
+        if (reaction == 0) {
+            TPrompter::Current().Message(this, "This is not a Teenage Mutant Ninja Turtles ROM.");
+            noROM();
+            return;
+        }
+        if (reaction == 1 &&
+            TPrompter::Current().Ask(this, TPromptKind::Confirmation, ApplicationTitle,
+                                     "The memory mapper of this ROM does not match the specifications of valid Teenage Mutant Ninja "
+                                     "Turtles ROMs. Do you wish to continue?",
+                                     TButtons::YesNo) != TAnswer::Yes) {
+            noROM();
+            return;
         }
     }
+    try {
+        const QString palette = Q(settings_->PalettePath());
+        if (QFileInfo(palette).isFile())
+            model->LoadPaletteFile(Std(palette));
+        else
+            model->LoadDefaultPalette();
+        model->SetLevel(0);
+    } catch (const EditorError&) {
+        noROM();
+        throw;
+    }
+    SetDocument(std::make_unique<TDocument>(std::move(model)));
+    StatusPanels[2]->setText(QFileInfo(dataPath).fileName());
+    StatusPanels[2]->setToolTip(dataPath);
+    EnableEditing(true);
+    SetMapEditingMode();
+    UpdateEmulatorMenuItem();
     ResetView();
-    RedrawTSASheet();
+    RefreshTitle();
+    State.TSATile = -1;
+}
+
+bool TfrmEditorMain::SaveChangesFirst(TButtons buttons) {
+    if (!doc_) return true;
+    doc_->CommitOpenEdit();
+    if (!Model()->Modified()) return true;
+    const TAnswer a = TPrompter::Current().Ask(this, TPromptKind::Confirmation, QString(), "This ROM has some changes. Do you wish to save?", buttons);
+    if (a == TAnswer::Cancel) return false;
+    if (a == TAnswer::Yes && !doc_->Save()) {
+        // A failed save keeps the ROM open, so nothing is lost.
+        TPrompter::Current().Message(this, Q(Model()->SaveError()));
+        RefreshTitle();
+        return false;
+    }
     return true;
 }
 
-bool TfrmEditorMain::eventFilter(QObject* watched, QEvent* e) {
-    // The window sees Page Up and Page Down before any control, so a focused scroll bar never pages.
-    if (e->type() == QEvent::KeyPress && isActiveWindow()) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) && QApplication::activeModalWidget() == nullptr) {
-            if (!doc_) return true;
-            return HandlePageKey(k->key(), k->modifiers());
-        }
-    }
-    return QMainWindow::eventFilter(watched, e);
+bool TfrmEditorMain::CloseROM(bool appClosing) {
+    if (settings_->Modified() && !settings_->SaveSettings()) ReportSettingsNotSaved();
+    if (!doc_) return true;
+    if (!SaveChangesFirst(appClosing ? TButtons::YesNo : TButtons::YesNoCancel)) return false;
+    DiscardModel();
+    RefreshTitle();
+    if (!appClosing) EnableEditing(false);
+    return true;
 }
 
-// ---------------------------------------------------------------- gestures
-
-void TfrmEditorMain::BringIntoPicker(uint8_t block) {
-    const int first = scrTiles->value();
-    const int w = std::min<int>(block, scrTiles->maximum());
-    if (!(first < w && w < first + 5)) scrTiles->setValue(w);
-}
-
-bool TfrmEditorMain::ConfirmEnemyDelete() {
-    return settings_->DisableEnemyDeletePrompt() ||
-           TPrompter::Current().Ask(this, TPromptKind::Confirmation, QString(), "Are you sure that you wish to delete this enemy?",
-                                    TButtons::YesNo) == TAnswer::Yes;
-}
-
-TPointer TfrmEditorMain::ToPicture(const TViewMouse& m, const TImageView& view) const {
-    // Floor division, so that a point left of or above the view stays outside the picture.
-    auto down = [s = view.Scale()](int v) { return v >= 0 ? v / s : -((-v + s - 1) / s); };
-    return {m.Button, m.Buttons, m.Modifiers, down(m.X), down(m.Y)};
-}
-
-TTool& TfrmEditorMain::StageTool() {
-    if (State.EditMode == TEditMode::Map) return *mapTool_;
-    return *objectTool_;
-}
-
-void TfrmEditorMain::imgScreenMouseDown(const TViewMouse& m) {
+void TfrmEditorMain::SaveROMCommand() {
     if (!doc_) return;
-    if (!WorldView) {
-        if (Model()->CurrentStage->Glitched) {
-            TPrompter::Current().Message(this, "Quillborn currently does not have editing support for this stage.");
+    doc_->CommitOpenEdit();
+    if (settings_->Backup()) {
+        std::string error;
+        if (!BackupROM(Model()->ROMFileName(), Std(programFolder_ + "/Backups"), std::time(nullptr), error)) {
+            TPrompter::Current().Message(this, "The backup could not be made: " + Q(error) + "\nThe ROM was not saved.");
             return;
         }
-        StageTool().Press(ToPicture(m, *imgScreen));
     }
+    if (doc_->Save())
+        TPrompter::Current().Message(this, "Changes saved.");
+    else
+        TPrompter::Current().Message(this, Q(Model()->SaveError()));
     RefreshTitle();
 }
 
-void TfrmEditorMain::imgScreenMouseMove(const TViewMouse& m) {
-    if (!doc_ || WorldView || Model()->CurrentStage->Glitched) return;
-    StageTool().Move(ToPicture(m, *imgScreen));
-    RefreshTitle();
-}
-
-void TfrmEditorMain::imgScreenMouseUp(const TViewMouse& m) {
-    if (!doc_) return;
-    StageTool().Release(ToPicture(m, *imgScreen));
-    RefreshTitle();
-}
-
-void TfrmEditorMain::imgTilesMouseDown(const TViewMouse& m) {
-    if (!doc_ || WorldView) return;
-    pickerTool_->SetFirst(scrTiles->value());
-    pickerTool_->Press(ToPicture(m, *imgTiles));
-    RefreshTitle();
-}
-
-// ---------------------------------------------------------------- the document
-
-void TfrmEditorMain::SetDocument(std::unique_ptr<TDocument> doc) {
-    doc_ = std::move(doc);
-    mapTool_.reset();
-    objectTool_.reset();
-    pickerTool_.reset();
-    if (!doc_) return;
-    undoGroup_.addStack(&doc_->UndoStack());
-    undoGroup_.setActiveStack(&doc_->UndoStack());
-    connect(&doc_->UndoStack(), &QUndoStack::indexChanged, this, [this] { RefreshTitle(); });
-    connect(doc_.get(), &TDocument::changed, this, &TfrmEditorMain::DocumentChanged);
-    mapTool_ = std::make_unique<TMapTool>(*doc_, State, toolHost_);
-    objectTool_ = std::make_unique<TObjectTool>(*doc_, State, toolHost_);
-    pickerTool_ = std::make_unique<TPickerTool>(*doc_, State, toolHost_);
-}
-
-void TfrmEditorMain::ShowPlace(const TEditPlace& place) {
-    TROMData& rom = *Model();
-    bool changed = false;
-    if (WorldView || place.Level != rom.LevelIndex) {
-        WorldView = false;
-        rom.SetLevel(place.Level);
-        changed = true;
+void TfrmEditorMain::closeEvent(QCloseEvent* e) {
+    if (!CloseROM(true)) {
+        e->ignore();
+        return;
     }
-    if (place.Stage != rom.StageIndex) {
-        rom.SetStage(place.Stage);
-        changed = true;
+    if (settings_->Modified() && !settings_->SaveSettings()) ReportSettingsNotSaved();
+    e->accept();
+}
+
+void TfrmEditorMain::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls() && QApplication::activeModalWidget() == nullptr) e->acceptProposedAction();
+}
+
+void TfrmEditorMain::dropEvent(QDropEvent* e) {
+    if (DropFiles(e->mimeData()->urls())) e->acceptProposedAction();
+}
+
+bool TfrmEditorMain::DropFiles(const QList<QUrl>& urls) {
+    // Only the first file opens; while a dialog is open the window takes no drops.
+    if (urls.isEmpty() || QApplication::activeModalWidget() != nullptr) return false;
+    OpenROM(urls.first().toLocalFile(), Q(settings_->DataFilePath()), settings_->AutoCheck());
+    return true;
+}
+
+// ---------------------------------------------------------------- file commands
+
+void TfrmEditorMain::ConnectFileCommands() {
+    connect(act_.actOpenROM, &QAction::triggered, this, &TfrmEditorMain::OpenROMCommand);
+    connect(act_.actSaveROM, &QAction::triggered, this, &TfrmEditorMain::SaveROMCommand);
+    connect(act_.actCloseROM, &QAction::triggered, this, [this] { CloseROM(false); });
+    for (int i = 0; i < 5; ++i) connect(recentItems_[i], &QAction::triggered, this, [this, i] { OpenRecent(i); });
+    connect(act_.actBackupManager, &QAction::triggered, this, [this] {
+        TfrmBackupManagement dialog(programFolder_, this);
+        dialog.exec();
+    });
+    connect(act_.actDistribute, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        TfrmDistribution dialog(*doc_, *settings_, programFolder_, this);
+        dialog.exec();
+        // Also after Cancel: a save made before a patch that failed has changed the title.
+        RefreshTitle();
+    });
+    connect(act_.mnuLaunchAssociatedEmulator, &QAction::triggered, this, [this] {
+        LaunchEmulator();
+        RefreshTitle();
+    });
+}
+
+void TfrmEditorMain::OpenROMCommand() {
+    TfrmOpenDialog dialog(*settings_, programFolder_, this);
+    const QString recent = Q(settings_->RecentFile(0));
+    if (!recent.isEmpty()) dialog.StartFolder = QFileInfo(recent).absolutePath();
+    dialog.exec();
+    if (!dialog.ROMPath.isEmpty() && QFileInfo(dialog.ROMPath).isFile()) OpenROM(dialog.ROMPath, dialog.DataFilePath, dialog.AutoCheckROMType);
+}
+
+void TfrmEditorMain::LaunchEmulator() {
+    TPrompter& prompt = TPrompter::Current();
+    if (!doc_) {
+        prompt.Message(this, "Please load the ROM first.");
+        return;
     }
-    if (changed) ResetView();
-    if (place.Screen != rom.Screen) {
-        const int width = std::max(1, static_cast<int>(rom.CurrentStage->Width()));
-        scrLevelV->setValue(place.Screen / width);
-        scrLevel->setValue(place.Screen % width);
+    const QString emulator = Q(settings_->EmulatorPath());
+    if (emulator.isEmpty() || !QFileInfo(emulator).isFile()) {
+        prompt.Message(this, "There is no emulator associated, or the emulator cannot be found.");
+        return;
+    }
+    if (settings_->EmuDisplaySaveWarning() &&
+        prompt.Ask(this, TPromptKind::Warning, QString(),
+                   "Warning: This will save all currently made changes to the ROM. Do you wish to proceed?\n\n"
+                   "Please note, this warning can be disabled in the Preferences dialog.",
+                   TButtons::YesNo) != TAnswer::Yes)
+        return;
+    // The emulator never runs on a ROM that could not be saved.
+    if (!doc_->Save()) {
+        prompt.Message(this, Q(Model()->SaveError()) + "\nThe emulator was not started.");
+        return;
+    }
+    const std::optional<std::string> params = EmulatorParameters(settings_->EmuFileSettings(), Model()->ROMFileName());
+    if (!params) return;
+    // The parameter string is split as a command line is; the working folder stays the editor's.
+    if (!QProcess::startDetached(emulator, QProcess::splitCommand(Q(*params))))
+        prompt.Message(this, "The emulator \"" + emulator + "\" could not be started.");
+}
+
+// ---------------------------------------------------------------- graphics commands
+
+void TfrmEditorMain::ConnectGraphicsCommands() {
+    connect(act_.actTSAEditor, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        if (!TSAEditor) {
+            TSAEditor = new TfrmTSA(*doc_, *settings_, this);
+            connect(TSAEditor, &TfrmTSA::tileChosen, this, [this](int tile) {
+                State.TSATile = tile;
+                if (tile < 0) {
+                    RefreshTitle();
+                    RedrawPicker();
+                }
+            });
+        }
+        TSAEditor->SetWorld(WorldView);
+        TSAEditor->show();
+        TSAEditor->raise();
+        TSAEditor->activateWindow();
+        RedrawPicker();
+    });
+    connect(act_.actPaletteEditor, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        doc_->CommitOpenEdit();
+        TfrmPaletteEditor dialog(*Model(), [this] { RefreshGraphics(); }, this);
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        PaletteEditorClosed(*this, dialog, ok);
+    });
+    connect(act_.actSolidityEditor, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        doc_->CommitOpenEdit();
+        const QString refused = TfrmSolidityEditor::CannotEdit(*Model());
+        if (!refused.isEmpty()) {
+            TPrompter::Current().Message(this, refused);
+            return;
+        }
+        TfrmSolidityEditor dialog(*Model(), *settings_, this);
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        SolidityEditorClosed(*this, dialog, ok);
+    });
+    connect(act_.actLevelSettings, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        doc_->CommitOpenEdit();
+        TfrmLevelSettings dialog(*Model(), this);
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        LevelSettingsClosed(*this, dialog, ok);
+    });
+}
+
+void PaletteEditorClosed(TfrmEditorMain& window, const TfrmPaletteEditor& dialog, bool ok) {
+    TROMData& model = *window.Model();
+    const int number = dialog.PaletteNumber();
+    if (ok && number >= 0) {
+        TEditTransaction edit = window.Document()->Edit("Edit Palette", int(TChange::Graphics));
+        model.CurrentStage->SetPaletteIndex(static_cast<uint8_t>(number));
+        const bool stored = model.StoreStagePalette();
+        edit.Commit();
+        if (!stored)
+            TPrompter::Current().Message(&window, "The colours of palette $" + QString::fromStdString(HexByte(number)) +
+                                                      " lie outside the ROM and were not written.");
+        return;
+    }
+    // Cancel, or OK without a palette number (the stage's number lies beyond the list): the stage
+    // keeps its own number and colours.
+    if (dialog.PaletteChanged) {
+        model.LoadStagePalette();
+        window.RefreshGraphics();
     }
 }
 
-void TfrmEditorMain::DocumentChanged(TChanges what, const TEditPlace& where) {
-    if (what & (int(TChange::Undo) | int(TChange::Redo))) {
-        // Undoing an edit made elsewhere takes the user back to it.
-        ShowPlace(where);
+void SolidityEditorClosed(TfrmEditorMain& window, const TfrmSolidityEditor& dialog, bool ok) {
+    if (!ok) return;
+    TEditTransaction edit = window.Document()->Edit("Edit Solidity");
+    const bool written = window.Model()->WriteSolidity(dialog.List());
+    edit.Commit();
+    if (!written) TPrompter::Current().Message(&window, "The solidity table could not be written: it lies outside the ROM.");
+    window.RefreshTitle();
+}
+
+void LevelSettingsClosed(TfrmEditorMain& window, TfrmLevelSettings& dialog, bool ok) {
+    if (!ok) return;
+    TROMData& model = *window.Model();
+    TEditTransaction edit = window.Document()->Edit("Level Settings", int(TChange::Graphics));
+    dialog.ApplySettings();
+    if (dialog.BGPage() != model.CurrentStage->GetBGPatternTable()) {
+        model.StorePatternBuffer();
+        model.CurrentStage->SetBGPatternTable(static_cast<uint8_t>(dialog.BGPage()));
+        model.LoadPatternBuffer();
+    }
+    edit.Commit();
+}
+
+// ---------------------------------------------------------------- navigation and information
+
+void TfrmEditorMain::ConnectInfoCommands() {
+    connect(act_.actPreferences, &QAction::triggered, this, [this] {
+        TfrmPreferences dialog(*settings_, programFolder_, doc_ != nullptr, this);
+        if (dialog.exec() == QDialog::Accepted) AfterPreferences();
+    });
+    connect(act_.actGoToLevel, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        doc_->CommitOpenEdit();
+        TfrmGoToLevel dialog(*Model(), this);
+        if (dialog.exec() == QDialog::Accepted) GoToStage(dialog.ChosenStage);
+    });
+    connect(act_.actLevelMap, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        TfrmLevelMap dialog(*Model(), this);
+        dialog.exec();
+    });
+    connect(act_.actProperties, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        TfrmFileProperties dialog(*doc_, this);
+        dialog.exec();
+        RefreshTitle();
+    });
+    connect(act_.actKeyboardLayout, &QAction::triggered, this, [this] {
+        TfrmKeyboardLayout dialog(this);
+        dialog.exec();
+    });
+    connect(act_.actAbout, &QAction::triggered, this, [this] {
+        TfrmAbout dialog(this);
+        dialog.exec();
+    });
+    connect(act_.actDebugROMViewer, &QAction::triggered, this, [this] {
+        if (!doc_) return;
+        TfrmDebugROMViewer dialog(*Model(), this);
+        dialog.exec();
+    });
+}
+
+void TfrmEditorMain::AfterPreferences() {
+    if (!settings_->SaveSettings()) ReportSettingsNotSaved();
+    UpdateEmulatorMenuItem();
+    if (doc_) {
+        // Without the chosen palette file the built-in colours stay.
+        const QString palette = Q(settings_->PalettePath());
+        if (QFileInfo(palette).isFile())
+            Model()->LoadPaletteFile(Std(palette));
+        else
+            Model()->LoadDefaultPalette();
         RefreshGraphics();
-        if (Model()->CurrentStage) ShowStageStatus();
-    } else if (what & int(TChange::Graphics)) {
-        RefreshGraphics();
     }
-    RefreshTitle();
+    act_.actEnableGridlines->setChecked(settings_->ShowGridlines());
 }
+

@@ -8,25 +8,33 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/frm_EditorMain.h"
+#include "app/Actions.h"
+
+#include <QUndoGroup>
 #include "widgets/UiCommon.h"
 
-QAction* TfrmEditorMain::NewAction(QAction*& slot, const char* name, const QString& caption, const QString& hint, const QKeySequence& key,
-                                   bool needsROM) {
-    auto* a = new QAction(caption, this);
+namespace {
+
+QAction* NewAction(QWidget* owner, std::vector<QAction*>& romActions, QAction*& slot, const char* name, const QString& caption,
+                   const QString& hint, const QKeySequence& key, bool needsROM) {
+    auto* a = new QAction(caption, owner);
     a->setObjectName(name);
     a->setToolTip(hint.isEmpty() ? caption : hint);
     a->setStatusTip(hint);
     if (!key.isEmpty()) a->setShortcut(key);
     a->setShortcutContext(Qt::ApplicationShortcut);
-    if (needsROM) romActions_.push_back(a);
+    if (needsROM) romActions.push_back(a);
     slot = a;
     return a;
 }
 
-void TfrmEditorMain::CreateActions() {
-    const QStyle* st = style();
-    TActions& a = act_;
+}  // namespace
+
+TActions CreateEditorActions(QWidget* owner, QUndoGroup& undo, std::vector<QAction*>& romActions) {
+    const QStyle* st = owner->style();
+    TActions a;
+    auto NewAction = [&](QAction*& slot, const char* name, const QString& caption, const QString& hint, const QKeySequence& key,
+                         bool needsROM) { return ::NewAction(owner, romActions, slot, name, caption, hint, key, needsROM); };
     NewAction(a.actOpenROM, "actOpenROM", "Open ROM", "Opens a ROM in the editor.", QKeySequence("Ctrl+O"), false)
         ->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
     NewAction(a.actSaveROM, "actSaveROM", "Save ROM", "Saves the currently loaded ROM.", QKeySequence("Ctrl+S"), true)
@@ -43,9 +51,9 @@ void TfrmEditorMain::CreateActions() {
     a.actObjectEditingMode->setCheckable(true);
     a.actSetMapEditingMode->setIcon(GlyphIcon("M", QColor(0x30, 0x80, 0x30)));
     a.actObjectEditingMode->setIcon(GlyphIcon("O", QColor(0xA0, 0x40, 0x30)));
-    modeGroup_ = new QActionGroup(this);
-    modeGroup_->addAction(a.actSetMapEditingMode);
-    modeGroup_->addAction(a.actObjectEditingMode);
+    auto* modes = new QActionGroup(owner);
+    modes->addAction(a.actSetMapEditingMode);
+    modes->addAction(a.actObjectEditingMode);
     NewAction(a.actAddEnemy, "actAddEnemy", "Add New Enemy", "Add New Enemy", QKeySequence("F4"), true)
         ->setIcon(GlyphIcon("+", QColor(0xC0, 0x30, 0x30)));
     NewAction(a.actEnableGridlines, "actEnableGridlines", "Gridlines", "", QKeySequence("Shift+F5"), true);
@@ -64,28 +72,21 @@ void TfrmEditorMain::CreateActions() {
     NewAction(a.actDebugROMViewer, "actDebugROMViewer", "Debug ROM Viewer", "", QKeySequence(), true);
     NewAction(a.actKeyboardLayout, "actKeyboardLayout", "Keyboard Layout", "", QKeySequence("Ctrl+F1"), false);
     NewAction(a.actAbout, "actAbout", "About...", "", QKeySequence(), false);
-    a.actUndo = undoGroup_.createUndoAction(this, "Undo");
+    a.actUndo = undo.createUndoAction(owner, "Undo");
     a.actUndo->setObjectName("actUndo");
     a.actUndo->setShortcut(QKeySequence("Ctrl+Z"));
-    a.actRedo = undoGroup_.createRedoAction(this, "Redo");
+    a.actRedo = undo.createRedoAction(owner, "Redo");
     a.actRedo->setObjectName("actRedo");
     a.actRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
     a.actUndo->setShortcutContext(Qt::ApplicationShortcut);
     a.actRedo->setShortcutContext(Qt::ApplicationShortcut);
-    addAction(a.actUndo);
-    addAction(a.actRedo);
-
-    connect(a.actSaveROM, &QAction::triggered, this, &TfrmEditorMain::SaveROMCommand);
-    connect(a.actCloseROM, &QAction::triggered, this, [this] { CloseROM(false); });
-    connect(a.actSetMapEditingMode, &QAction::triggered, this, &TfrmEditorMain::SetMapEditingMode);
-    connect(a.actObjectEditingMode, &QAction::triggered, this, &TfrmEditorMain::SetObjectEditingMode);
-    connect(a.actAddEnemy, &QAction::triggered, this, &TfrmEditorMain::AddNewEnemy);
-    connect(a.actEnableGridlines, &QAction::triggered, this, &TfrmEditorMain::ToggleGridlines);
+    owner->addAction(a.actUndo);
+    owner->addAction(a.actRedo);
+    return a;
 }
 
-void TfrmEditorMain::CreateMenus() {
-    TActions& a = act_;
-    QMenuBar* bar = menuBar();
+void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (&recentItems)[5]) {
+    QWidget* owner = bar->parentWidget();
     bar->setObjectName("MainMenu");
     auto menu = [&](const char* name, const QString& caption) {
         QMenu* m = bar->addMenu(caption);
@@ -102,9 +103,8 @@ void TfrmEditorMain::CreateMenus() {
     mnuRecent = file->addMenu("Recent");
     mnuRecent->setObjectName("mnuRecent");
     for (int i = 0; i < 5; ++i) {
-        recentItems_[i] = mnuRecent->addAction(QString());
-        recentItems_[i]->setObjectName(QString("mnuRecentFile%1").arg(i));
-        connect(recentItems_[i], &QAction::triggered, this, [this, i] { OpenRecent(i); });
+        recentItems[i] = mnuRecent->addAction(QString());
+        recentItems[i]->setObjectName(QString("mnuRecentFile%1").arg(i));
     }
     file->addAction(a.actSaveROM);
     file->addAction(a.actDistribute);
@@ -116,7 +116,6 @@ void TfrmEditorMain::CreateMenus() {
     item(file, a.mnuLaunchAssociatedEmulator, "mnuLaunchAssociatedEmulator", "Launch Associated Emulator")->setShortcut(QKeySequence("F12"));
     file->addSeparator();
     item(file, a.mnuExit, "mnuExit", "Exit")->setShortcut(QKeySequence("Ctrl+X"));
-    connect(a.mnuExit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* edit = menu("mnuEdit", "&Edit");
     edit->addAction(a.actUndo);
@@ -134,20 +133,14 @@ void TfrmEditorMain::CreateMenus() {
     item(view, a.mnuSpecialObjects, "mnuSpecialObjects", "Special Objects")->setShortcut(QKeySequence("Ctrl+F3"));
     a.mnuSpecialObjects->setCheckable(true);
     a.mnuSpecialObjects->setChecked(true);
-    connect(a.mnuEnemies, &QAction::triggered, this, [this] { RedrawView(); });
-    connect(a.mnuSpecialObjects, &QAction::triggered, this, [this] { RedrawView(); });
     view->addAction(a.actEnableGridlines);
     view->addSeparator();
-    viewGroup_ = new QActionGroup(this);
+    auto* views = new QActionGroup(owner);
     const char* names[5] = {"mnuDefault", "mnuSpriteChange1", "mnuSpriteChange2", "mnuSpriteChange3", "mnuSpriteChange4"};
     for (int i = 0; i < 5; ++i) {
         QAction* v = item(view, a.mnuSpriteViews[i], names[i], i == 0 ? QString("Default") : QString("Sprite Change %1").arg(i));
         v->setCheckable(true);
-        viewGroup_->addAction(v);
-        connect(v, &QAction::triggered, this, [this, i] {
-            EnemyView = i;
-            RedrawView();
-        });
+        views->addAction(v);
     }
     a.mnuSpriteViews[0]->setChecked(true);
     view->addSeparator();
@@ -165,7 +158,7 @@ void TfrmEditorMain::CreateMenus() {
     help->addAction(a.actKeyboardLayout);
     help->addSeparator();
     item(help, a.mnuVisitHomepage, "mnuVisitHomepage", "Visit Quillborn Homepage");
-    connect(a.mnuVisitHomepage, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HomepageURL)); });
+    QObject::connect(a.mnuVisitHomepage, &QAction::triggered, [] { QDesktopServices::openUrl(QUrl(HomepageURL)); });
     help->addSeparator();
     help->addAction(a.actAbout);
 
@@ -173,7 +166,7 @@ void TfrmEditorMain::CreateMenus() {
     for (QAction* checked : {a.actSetMapEditingMode, a.actObjectEditingMode, a.actEnableGridlines}) checked->setIconVisibleInMenu(false);
 }
 
-void TfrmEditorMain::CreateToolbar() {
+void FillEditorToolbar(QToolBar* tlbToolbar, const TActions& actions) {
     auto add = [&](QAction* a) {
         tlbToolbar->addAction(a);
         if (auto* b = qobject_cast<QToolButton*>(tlbToolbar->widgetForAction(a))) {
@@ -181,7 +174,7 @@ void TfrmEditorMain::CreateToolbar() {
             b->setObjectName("tlb" + a->objectName().mid(3));
         }
     };
-    const TActions& a = act_;
+    const TActions& a = actions;
     add(a.actOpenROM);
     add(a.actSaveROM);
     add(a.actCloseROM);

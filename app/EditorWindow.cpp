@@ -1,0 +1,612 @@
+#include "app/EditorWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "dialogs/frm_EnemyProperties.h"
+#include "dialogs/frm_SpecialObjProperties.h"
+#include "dialogs/frm_TSAEditor.h"
+#include "render/map_views.h"
+#include "widgets/UiCommon.h"
+
+const bool DebugBuild = false;
+
+namespace {
+
+constexpr int ClientWidth = 621;
+constexpr int NormalClientHeight = 454;
+constexpr int TallClientHeight = 581;
+constexpr int StatusBarHeight = 19;
+constexpr int ToolbarHeight = 25;
+
+}  // namespace
+
+TEditorWindow::TEditorWindow(const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent), programFolder_(programFolder) {
+    setObjectName("frmEditorMain");
+    // A fixed frame with the system menu and a minimise box, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setAcceptDrops(true);
+    CreateControls();
+    act_ = CreateEditorActions(this, undoGroup_, romActions_);
+    CreateEditorMenus(menuBar(), act_, mnuRecent, recentItems_);
+    FillEditorToolbar(tlbToolbar, act_);
+    ConnectViewCommands();
+    toolHost_ = {[this] { return ConfirmEnemyDelete(); },
+                 [this] { RedrawView(); },
+                 [this] { RedrawPicker(); },
+                 [this] { ShowStageStatus(); },
+                 [this](uint8_t block) { BringIntoPicker(block); },
+                 [this](int index) { EditEnemyProperties(index); },
+                 [this](int index) { EditSpecObjProperties(index); },
+                 [this] { return ShowMask(); }};
+
+    // Start-up.
+    if (!DebugBuild) act_.actDebugROMViewer->setVisible(false);
+    WorldView = false;
+    settings_ = std::make_unique<TEditorConfig>(Std(programFolder_ + "/options.ini"), Std(programFolder_));
+    if (settings_->LastSaveFailed()) ReportSettingsNotSaved();
+    EnableEditing(false);
+    EnemyView = 0;
+    setWindowTitle(ApplicationTitle);
+    RefreshRecentMenu();
+    UpdateEmulatorMenuItem();
+    RefreshTitle();
+    act_.actEnableGridlines->setChecked(settings_->ShowGridlines());
+    NormalLayout();
+    // Centred on the screen at start.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    qApp->installEventFilter(this);
+}
+
+TEditorWindow::~TEditorWindow() {
+    qApp->removeEventFilter(this);
+    CloseTSAEditor();
+}
+
+void TEditorWindow::ConnectViewCommands() {
+    connect(act_.actSetMapEditingMode, &QAction::triggered, this, &TEditorWindow::SetMapEditingMode);
+    connect(act_.actObjectEditingMode, &QAction::triggered, this, &TEditorWindow::SetObjectEditingMode);
+    connect(act_.actAddEnemy, &QAction::triggered, this, &TEditorWindow::AddNewEnemy);
+    connect(act_.actEnableGridlines, &QAction::triggered, this, &TEditorWindow::ToggleGridlines);
+    connect(act_.mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(act_.mnuEnemies, &QAction::triggered, this, [this] { RedrawView(); });
+    connect(act_.mnuSpecialObjects, &QAction::triggered, this, [this] { RedrawView(); });
+    for (int i = 0; i < 5; ++i)
+        connect(act_.mnuSpriteViews[i], &QAction::triggered, this, [this, i] {
+            EnemyView = i;
+            RedrawView();
+        });
+}
+
+// ---------------------------------------------------------------- construction
+
+void TEditorWindow::CreateControls() {
+    client_ = new QWidget(this);
+    client_->setObjectName("client");
+    setCentralWidget(client_);
+
+    tlbToolbar = new QToolBar(client_);
+    tlbToolbar->setObjectName("tlbToolbar");
+    tlbToolbar->setIconSize(QSize(16, 16));
+    tlbToolbar->setMovable(false);
+    tlbToolbar->setGeometry(0, 0, ClientWidth, ToolbarHeight);
+
+    imgScreen = new TImageView(client_, 2);
+    imgScreen->setObjectName("imgScreen");
+    imgScreen->setCursor(Qt::CrossCursor);
+    scrLevelV = new QScrollBar(Qt::Vertical, client_);
+    scrLevelV->setObjectName("scrLevelV");
+    scrLevel = new QScrollBar(Qt::Horizontal, client_);
+    scrLevel->setObjectName("scrLevel");
+    imgTiles = new TImageView(client_, 2);
+    imgTiles->setObjectName("imgTiles");
+    scrTiles = new QScrollBar(Qt::Vertical, client_);
+    scrTiles->setObjectName("scrTiles");
+    scrTiles->setRange(0, 255);
+    for (QScrollBar* bar : {scrLevel, scrLevelV, scrTiles}) {
+        bar->setPageStep(1);
+        bar->setSingleStep(1);
+    }
+
+    connect(imgScreen, &TImageView::MouseDown, this, &TEditorWindow::imgScreenMouseDown);
+    connect(imgScreen, &TImageView::MouseMove, this, &TEditorWindow::imgScreenMouseMove);
+    connect(imgScreen, &TImageView::MouseUp, this, &TEditorWindow::imgScreenMouseUp);
+    connect(imgTiles, &TImageView::MouseDown, this, &TEditorWindow::imgTilesMouseDown);
+    connect(scrLevel, &QScrollBar::valueChanged, this, &TEditorWindow::scrLevelChange);
+    connect(scrLevelV, &QScrollBar::valueChanged, this, &TEditorWindow::scrLevelChange);
+    connect(scrTiles, &QScrollBar::valueChanged, this, [this] { RedrawPicker(); });
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(StatusBarHeight);
+    const Qt::Alignment align[3] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter};
+    for (int i = 0; i < 3; ++i) {
+        StatusPanels[i] = new QLabel(bar);
+        StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        StatusPanels[i]->setAlignment(align[i]);
+        StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(StatusPanels[i]);
+    }
+}
+
+// ---------------------------------------------------------------- layout
+
+void TEditorWindow::ApplyLayout(int clientHeight, int viewHeight, int scrLevelTop) {
+    clientHeight_ = clientHeight;
+    imgScreen->setGeometry(0, 28, 512, viewHeight);
+    scrLevelV->setGeometry(512, 28, 17, viewHeight);
+    scrLevel->setGeometry(0, scrLevelTop, 512, 17);
+    imgTiles->setGeometry(536, 28, 64, viewHeight);
+    scrTiles->setGeometry(600, 28, 17, viewHeight);
+    const int menuHeight = menuBar()->sizeHint().height();
+    client_->setFixedSize(ClientWidth, clientHeight - StatusBarHeight);
+    setFixedSize(ClientWidth, menuHeight + clientHeight);
+}
+
+void TEditorWindow::NormalLayout() {
+    if (clientHeight_ != NormalClientHeight) ApplyLayout(NormalClientHeight, 384, 413);
+}
+
+void TEditorWindow::TallLayout() {
+    if (clientHeight_ != TallClientHeight) ApplyLayout(TallClientHeight, 512, 541);
+}
+
+void TEditorWindow::EnableEditing(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{imgScreen, imgTiles, scrLevel, scrLevelV, scrTiles}) w->setVisible(on);
+    for (QAction* a : romActions_) a->setEnabled(on);
+    for (QAction* a : {act_.mnuEnemies, act_.mnuSpecialObjects}) a->setEnabled(on);
+    for (QAction* a : act_.mnuSpriteViews) a->setEnabled(on);
+    UpdateEmulatorMenuItem();
+    if (!on) act_.mnuLaunchAssociatedEmulator->setEnabled(false);
+    if (on) {
+        StatusPanels[0]->setFixedWidth(125);
+        StatusPanels[1]->setFixedWidth(300);
+        StatusPanels[2]->setFixedWidth(50);
+        StatusPanels[1]->show();
+        StatusPanels[2]->show();
+    } else {
+        StatusPanels[0]->setText("ROM not loaded.");
+        StatusPanels[0]->setFixedWidth(ClientWidth);
+        StatusPanels[1]->hide();
+        StatusPanels[2]->hide();
+    }
+}
+
+void TEditorWindow::RefreshTitle() {
+    QString caption = ApplicationTitle;
+    if (doc_) {
+        caption += " - [" + QFileInfo(Q(Model()->ROMFileName())).fileName() + "]";
+        if (Model()->Modified()) caption += " *";
+    }
+    setWindowTitle(caption);
+}
+
+void TEditorWindow::RefreshRecentMenu() {
+    mnuRecent->menuAction()->setVisible(settings_->RecentFileCount() != 0);
+    const QFontMetrics fm(mnuRecent->font());
+    for (int i = 0; i < 5; ++i) {
+        const QString path = Q(settings_->RecentFile(i));
+        recentItems_[i]->setVisible(!path.isEmpty());
+        recentItems_[i]->setText(fm.elidedText(path, Qt::ElideMiddle, 500));
+        recentItems_[i]->setData(path);
+    }
+}
+
+void TEditorWindow::UpdateEmulatorMenuItem() {
+    QAction* item = act_.mnuLaunchAssociatedEmulator;
+    const QString path = Q(settings_->EmulatorPath());
+    const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
+    item->setText(exists ? "Launch " + QFileInfo(path).fileName() : QString("No emulator associated"));
+    // The system's picture for the emulator's file where it has one, else the generic emulator picture.
+    QIcon icon;
+    if (exists) icon = QFileIconProvider().icon(QFileInfo(path));
+    item->setIcon(!icon.isNull() ? icon : GlyphIcon("E", QColor(0x40, 0x70, 0x40)));
+    item->setEnabled(exists && doc_ != nullptr);
+}
+
+void TEditorWindow::ReportSettingsNotSaved() {
+    TPrompter::Current().Error(this, "The settings cannot be saved to \"" + Q(settings_->SettingsFileName()) +
+                                         "\". Changes to them last until Quillborn closes.");
+}
+
+// ---------------------------------------------------------------- drawing
+
+uint8_t TEditorWindow::ShowMask() const {
+    return static_cast<uint8_t>((act_.mnuEnemies->isChecked() ? 1 : 0) | (act_.mnuSpecialObjects->isChecked() ? 2 : 0));
+}
+
+void TEditorWindow::DrawStageView() {
+    if (!doc_) return;
+    TStageViewParams p;
+    p.ShowMask = ShowMask();
+    p.EnemyView = EnemyView;
+    p.MarkerOpacity = settings_->IconTrans() ? settings_->IconOpaque() : 255;
+    p.Gridlines = {settings_->ShowGridlines(), settings_->GridlineColour()};
+    ComposeStageView(doc_->Renderer(), p, viewPicture_);
+    imgScreen->SetBitmap(viewPicture_);
+}
+
+namespace {
+std::vector<TImageView::Label> ToLabels(const std::vector<TPickerLabel>& labels) {
+    std::vector<TImageView::Label> out;
+    for (const auto& l : labels) out.push_back({QString::fromStdString(l.Text), l.X, l.Y, static_cast<QRgb>(l.Colour)});
+    return out;
+}
+// The picker's small labels: a 7-point font in the 32-pixel-wide picture, which the view doubles.
+QFont PickerFont() {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setPixelSize(9);
+    f.setStretch(QFont::Condensed);
+    return f;
+}
+}  // namespace
+
+void TEditorWindow::DrawTilePicker() {
+    if (!doc_) return;
+    TPickerMarks m{scrTiles->value(), State.LeftBlock, State.MiddleBlock, settings_->LeftTextColour(), settings_->MidTextColour(),
+                   settings_->DispMidLeftText()};
+    const auto labels = ComposeTilePicker(doc_->Renderer(), m, pickerPicture_);
+    imgTiles->SetBitmap(pickerPicture_);
+    imgTiles->SetLabels(ToLabels(labels), PickerFont());
+}
+
+void TEditorWindow::DrawWorldView() {
+    if (!doc_ || !Model()->CurrentLevel) return;
+    ComposeWorldView(doc_->Renderer(), {settings_->ShowGridlines(), settings_->GridlineColour()}, viewPicture_);
+    imgScreen->SetBitmap(viewPicture_);
+}
+
+void TEditorWindow::DrawWorldPicker() {
+    if (!doc_ || !Model()->CurrentLevel) return;
+    TPickerMarks m{scrTiles->value(), State.WorldLeftBlock, State.WorldMiddleBlock, settings_->LeftTextColour(), settings_->MidTextColour(),
+                   settings_->DispMidLeftText()};
+    const auto labels = ComposeWorldPicker(doc_->Renderer(), m, pickerPicture_);
+    imgTiles->SetBitmap(pickerPicture_);
+    imgTiles->SetLabels(ToLabels(labels), PickerFont());
+}
+
+void TEditorWindow::RedrawView() { WorldView ? DrawWorldView() : DrawStageView(); }
+void TEditorWindow::RedrawPicker() { WorldView ? DrawWorldPicker() : DrawTilePicker(); }
+
+void TEditorWindow::RedrawTSASheet() {
+    if (TSAEditor) {
+        TSAEditor->SetWorld(WorldView);
+        TSAEditor->DrawSheet();
+    }
+}
+
+void TEditorWindow::RefreshGraphics() {
+    if (!doc_) return;
+    doc_->Renderer().RefreshBlocks(scrTiles->value());
+    RedrawView();
+    RedrawPicker();
+    RedrawTSASheet();
+}
+
+// ---------------------------------------------------------------- view state
+
+void TEditorWindow::ResetView() {
+    if (!doc_) return;
+    if (WorldView) {
+        Model()->InitWorldMap();
+        scrLevel->setValue(0);
+        scrLevelV->setValue(0);
+        scrTiles->setValue(0);
+        DrawWorldView();
+        DrawWorldPicker();
+        ShowWorldStatus();
+        UpdateWorldScrollRanges();
+        TallLayout();
+        RedrawTSASheet();
+        RefreshTitle();
+        return;
+    }
+    UpdatePickerRange();
+    scrLevel->setValue(0);
+    scrLevelV->setValue(0);
+    scrTiles->setValue(0);
+    DrawStageView();
+    DrawTilePicker();
+    ShowStageStatus();
+    UpdateStageScrollRanges();
+    NormalLayout();
+    RefreshTitle();
+}
+
+void TEditorWindow::ShowStageStatus() {
+    const TROMData& rom = *Model();
+    StatusPanels[1]->setText(QString("Level: %1-%2 Screen: %3 Screen ID: %4")
+                                 .arg(rom.LevelIndex + 1)
+                                 .arg(rom.StageIndex + 1)
+                                 .arg(Q(HexByte(rom.Screen)))
+                                 .arg(Q(HexByte(rom.CurrentStage->GetRoom(rom.Screen)))));
+}
+
+void TEditorWindow::UpdateStageScrollRanges() {
+    const TSideScrLevel& s = *Model()->CurrentStage;
+    scrLevel->setMaximum(std::max(0, s.Width() - 1));
+    scrLevelV->setMaximum(std::max(0, s.Height() - 1));
+    scrLevel->setEnabled(s.Width() > 1);
+    scrLevelV->setEnabled(s.Height() > 1);
+}
+
+void TEditorWindow::UpdatePickerRange() {
+    const int stageMax = Model()->CurrentStage->MaxTiles, levelMax = Model()->CurrentLevel->MaxTiles;
+    if (stageMax != 0)
+        scrTiles->setMaximum(std::max(0, stageMax - 5));
+    else if (levelMax > 0)
+        scrTiles->setMaximum(std::max(0, levelMax - 5));
+}
+
+void TEditorWindow::ShowWorldStatus() { StatusPanels[1]->setText(QString("Level: %1").arg(Model()->LevelIndex + 1)); }
+
+void TEditorWindow::UpdateWorldScrollRanges() {
+    scrLevelV->setMaximum(std::max(0, Model()->CurrentLevel->WorldHeight() - 1));
+    scrLevel->setMaximum(std::max(0, Model()->CurrentLevel->WorldWidth() - 1));
+}
+
+void TEditorWindow::scrLevelChange() {
+    if (!doc_ || !Model()->CurrentStage) return;
+    TROMData& rom = *Model();
+    const int p = scrLevelV->value() * (scrLevel->maximum() + 1) + scrLevel->value();
+    if (WorldView) {
+        const TLevel& level = *rom.CurrentLevel;
+        if (p >= std::max(1, level.WorldWidth() * level.WorldHeight())) return;
+        rom.CurrentLevel->SetWorldScreen(p);
+        DrawWorldView();
+        DrawWorldPicker();
+    } else {
+        // While the ranges follow a new stage the position can briefly name no screen.
+        if (p >= std::max(1, rom.CurrentStage->ScreenCount())) return;
+        rom.SetScreen(p);
+        DrawStageView();
+        ShowStageStatus();
+    }
+    RefreshTitle();
+}
+
+void TEditorWindow::SetMapEditingMode() {
+    act_.actSetMapEditingMode->setChecked(true);
+    act_.actObjectEditingMode->setChecked(false);
+    State.EditMode = TEditMode::Map;
+    StatusPanels[0]->setText("Map Editing Mode");
+}
+
+void TEditorWindow::SetObjectEditingMode() {
+    act_.actObjectEditingMode->setChecked(true);
+    act_.actSetMapEditingMode->setChecked(false);
+    State.EditMode = TEditMode::Object;
+    StatusPanels[0]->setText("Object Editing Mode");
+}
+
+void TEditorWindow::ToggleGridlines() {
+    settings_->SetShowGridlines(!settings_->ShowGridlines());
+    act_.actEnableGridlines->setChecked(settings_->ShowGridlines());
+    RedrawView();
+}
+
+void TEditorWindow::AddNewEnemy() {
+    if (!doc_) return;
+    TEditTransaction edit = doc_->Edit("Add Enemy");
+    const bool added = Model()->AddEnemy();
+    edit.Commit();
+    if (added) {
+        // The new enemy waits at the screen's corner to be dragged into place.
+        if (settings_->AutoObjMode() && State.EditMode != TEditMode::Object) SetObjectEditingMode();
+        RedrawView();
+        RefreshTitle();
+    } else {
+        TPrompter::Current().Message(this,
+                                     "You have reached the maximum allowed amount of enemies in the ROM. Delete enemies from other "
+                                     "stages to add more to this stage.");
+    }
+}
+
+bool TEditorWindow::HandlePageKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (!doc_ || (key != Qt::Key_PageUp && key != Qt::Key_PageDown)) return false;
+    doc_->CommitOpenEdit();
+    TROMData& rom = *Model();
+    const bool up = key == Qt::Key_PageUp;
+    const int levels = rom.Levels.Count();
+    if (!(modifiers & Qt::ShiftModifier)) {
+        WorldView = false;
+        const int next = up ? (rom.LevelIndex + 1) % levels : (rom.LevelIndex + levels - 1) % levels;
+        rom.SetLevel(next);
+    } else {
+        const int s = rom.StageIndex, last = rom.CurrentLevel->Stages.Count() - 1;
+        const bool world = rom.CurrentLevel->HasWorldMap();
+        const int edge = up ? last : 0;
+        if (s == edge) {
+            if (world) {
+                if (!WorldView)
+                    WorldView = true;
+                else {
+                    WorldView = false;
+                    rom.SetStage(up ? 0 : last);
+                }
+            }
+        } else if (WorldView) {
+            WorldView = false;
+        } else {
+            rom.SetStage(up ? s + 1 : s - 1);
+        }
+    }
+    ResetView();
+    RedrawTSASheet();
+    return true;
+}
+
+bool TEditorWindow::eventFilter(QObject* watched, QEvent* e) {
+    // The window sees Page Up and Page Down before any control, so a focused scroll bar never pages.
+    if (e->type() == QEvent::KeyPress && isActiveWindow()) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) && QApplication::activeModalWidget() == nullptr) {
+            if (!doc_) return true;
+            return HandlePageKey(k->key(), k->modifiers());
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TEditorWindow::GoToStage(int stage) {
+    if (!doc_ || stage < 0 || stage == Model()->StageIndex) return;
+    Model()->SetStage(stage);
+    ResetView();
+    RedrawTSASheet();
+}
+
+void TEditorWindow::EditEnemyProperties(int index) {
+    TEditTransaction edit = doc_->Edit("Edit Enemy");
+    TfrmEnemyProperties dialog(*Model(), index, EnemyView, this);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    edit.Commit();
+    if (ok) {
+        RedrawView();
+        RefreshTitle();
+    }
+}
+
+void TEditorWindow::EditSpecObjProperties(int index) {
+    TEditTransaction edit = doc_->Edit("Edit Special Object");
+    TfrmSpecialObjProperties dialog(*Model(), index, this);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    edit.Commit();
+    if (ok) {
+        RedrawView();
+        RefreshTitle();
+    }
+}
+
+// ---------------------------------------------------------------- gestures
+
+void TEditorWindow::BringIntoPicker(uint8_t block) {
+    const int first = scrTiles->value();
+    const int w = std::min<int>(block, scrTiles->maximum());
+    if (!(first < w && w < first + 5)) scrTiles->setValue(w);
+}
+
+bool TEditorWindow::ConfirmEnemyDelete() {
+    return settings_->DisableEnemyDeletePrompt() ||
+           TPrompter::Current().Ask(this, TPromptKind::Confirmation, QString(), "Are you sure that you wish to delete this enemy?",
+                                    TButtons::YesNo) == TAnswer::Yes;
+}
+
+TPointer TEditorWindow::ToPicture(const TViewMouse& m, const TImageView& view) const {
+    // Floor division, so that a point left of or above the view stays outside the picture.
+    auto down = [s = view.Scale()](int v) { return v >= 0 ? v / s : -((-v + s - 1) / s); };
+    return {m.Button, m.Buttons, m.Modifiers, down(m.X), down(m.Y)};
+}
+
+TTool& TEditorWindow::StageTool() {
+    if (State.EditMode == TEditMode::Map) return *mapTool_;
+    return *objectTool_;
+}
+
+void TEditorWindow::imgScreenMouseDown(const TViewMouse& m) {
+    if (!doc_) return;
+    if (!WorldView) {
+        if (Model()->CurrentStage->Glitched) {
+            TPrompter::Current().Message(this, "Quillborn currently does not have editing support for this stage.");
+            return;
+        }
+        StageTool().Press(ToPicture(m, *imgScreen));
+    }
+    RefreshTitle();
+}
+
+void TEditorWindow::imgScreenMouseMove(const TViewMouse& m) {
+    if (!doc_ || WorldView || Model()->CurrentStage->Glitched) return;
+    StageTool().Move(ToPicture(m, *imgScreen));
+    RefreshTitle();
+}
+
+void TEditorWindow::imgScreenMouseUp(const TViewMouse& m) {
+    if (!doc_) return;
+    StageTool().Release(ToPicture(m, *imgScreen));
+    RefreshTitle();
+}
+
+void TEditorWindow::imgTilesMouseDown(const TViewMouse& m) {
+    if (!doc_ || WorldView) return;
+    pickerTool_->SetFirst(scrTiles->value());
+    pickerTool_->Press(ToPicture(m, *imgTiles));
+    RefreshTitle();
+}
+
+// ---------------------------------------------------------------- the document
+
+void TEditorWindow::SetDocument(std::unique_ptr<TDocument> doc) {
+    doc_ = std::move(doc);
+    mapTool_.reset();
+    objectTool_.reset();
+    pickerTool_.reset();
+    if (!doc_) return;
+    undoGroup_.addStack(&doc_->UndoStack());
+    undoGroup_.setActiveStack(&doc_->UndoStack());
+    connect(&doc_->UndoStack(), &QUndoStack::indexChanged, this, [this] { RefreshTitle(); });
+    connect(doc_.get(), &TDocument::changed, this, &TEditorWindow::DocumentChanged);
+    mapTool_ = std::make_unique<TMapTool>(*doc_, State, toolHost_);
+    objectTool_ = std::make_unique<TObjectTool>(*doc_, State, toolHost_);
+    pickerTool_ = std::make_unique<TPickerTool>(*doc_, State, toolHost_);
+}
+
+void TEditorWindow::CloseTSAEditor() {
+    if (TSAEditor) {
+        TSAEditor->close();
+        delete TSAEditor.data();
+    }
+    State.TSATile = -1;
+}
+
+void TEditorWindow::DiscardModel() {
+    CloseTSAEditor();
+    SetDocument(nullptr);
+    State.TSATile = -1;
+    State.DragIndex = -1;
+    State.DragKind = TDragKind::None;
+}
+
+void TEditorWindow::ShowPlace(const TEditPlace& place) {
+    TROMData& rom = *Model();
+    bool changed = false;
+    if (WorldView || place.Level != rom.LevelIndex) {
+        WorldView = false;
+        rom.SetLevel(place.Level);
+        changed = true;
+    }
+    if (place.Stage != rom.StageIndex) {
+        rom.SetStage(place.Stage);
+        changed = true;
+    }
+    if (changed) ResetView();
+    if (place.Screen != rom.Screen) {
+        const int width = std::max(1, static_cast<int>(rom.CurrentStage->Width()));
+        scrLevelV->setValue(place.Screen / width);
+        scrLevel->setValue(place.Screen % width);
+    }
+}
+
+void TEditorWindow::DocumentChanged(TChanges what, const TEditPlace& where) {
+    if (what & (int(TChange::Undo) | int(TChange::Redo))) {
+        // Undoing an edit made elsewhere takes the user back to it.
+        ShowPlace(where);
+        RefreshGraphics();
+        if (Model()->CurrentStage) ShowStageStatus();
+    } else if (what & int(TChange::Graphics)) {
+        RefreshGraphics();
+    }
+    RefreshTitle();
+}
