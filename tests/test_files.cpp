@@ -112,3 +112,30 @@ TEST(Files, TextWithAByteOrderMarkReadsAsWithout) {
     dir.Write("data.dat", bom + "First.ini\r\nSecond.ini\r\n");
     EXPECT_EQ(ReadDataFileList(dir.Path()), (std::vector<std::string>{"First.ini", "Second.ini"}));
 }
+
+TEST(Files, TheCommandLineRefusesWhatIsNotARegularFileAndAMissingDataFile) {
+    TTempDir dir;
+    const TTestGame game = BuildTestGame(StandardLevels());
+    const std::string rom = game.Write(dir);
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notRegular = "error: '" + fifo + "' is not a regular file: it is a FIFO.\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"info", fifo}, notRegular},
+        {{"dump", fifo, "--data", game.IniPath(dir)}, notRegular},
+        {{"dump", rom, "--data", fifo}, notRegular},
+        {{"render", rom, "--data", game.IniPath(dir), "--level", "1", "--stage", "1", "--palette", fifo, "-o", dir.File("out.png")}, notRegular},
+        {{"render", rom, "--data", game.IniPath(dir), "--level", "1", "--stage", "1", "--palette", dir.Path(), "-o", dir.File("out.png")},
+         "error: '" + dir.Path() + "' is not a regular file: it is a folder.\n"},
+        {{"dump", rom, "--data", dir.File("missing.ini")}, "error: no such data file: " + dir.File("missing.ini") + "\n"},
+    };
+    for (const Case& c : cases) {
+        const TCliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, c.out);
+    }
+}
