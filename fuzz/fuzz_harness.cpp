@@ -10,6 +10,7 @@
 #include "model/classes_romdata.h"
 #include "render/map_views.h"
 #include "rom/Errors.h"
+#include "tools/core_check.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ void Exercise(TROMData& rom) {
     const auto changes = rom.Image().EndRecording();
     rom.Image().ApplyChanges(changes, true);
     rom.RestoreObjects(state);
+    for (const TFinding& finding : CheckROM(rom)) FormatFinding(finding);
     rom.PackedEnemySize();
     rom.SaveROMAs(WorkDir() + "/saved.nes");
 }

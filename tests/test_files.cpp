@@ -139,3 +139,33 @@ TEST(Files, TheCommandLineRefusesWhatIsNotARegularFileAndAMissingDataFile) {
         EXPECT_EQ(r.out, c.out);
     }
 }
+
+TEST(Files, ABadNumberNamesItsTextWithControlCharactersShownAsQuestionMarks) {
+    const TMemINIHexFile ini(TIniFile::FromText(std::string("[S]\nK=1C\0\r0\n", 13)));
+    try {
+        ini.ReadHex("S", "K");
+        ADD_FAILURE() << "accepted";
+    } catch (const EditorError& e) {
+        EXPECT_STREQ(e.what(), "'1C??0' is not a valid integer value");
+    }
+    TNameList list = DefaultNameList();
+    try {
+        LoadNameListFromText(list, std::string("\0\0a\t:Name\n", 10));
+        ADD_FAILURE() << "accepted";
+    } catch (const EditorError& e) {
+        EXPECT_STREQ(e.what(), "'??a?' is not a valid integer value");
+    }
+}
+
+TEST(Files, AnIniWrittenBackReadsTheSame) {
+    const std::string bom = "\xEF\xBB\xBF";
+    // Two marks: the second one must not become the first of the copy. Two carriage returns: the copy
+    // must not lose one more on every save.
+    for (const std::string& text : {bom + bom + "[General]\nLevels=2\n", std::string("; note\r\r\n[General]\r\r\nLevels=2\r\r\n")}) {
+        const TIniFile ini = TIniFile::FromText(text);
+        const TIniFile copy = TIniFile::FromText(ini.ToText());
+        EXPECT_EQ(copy.Sections(), (std::vector<std::string>{"General"}));
+        EXPECT_EQ(copy.ReadString("General", "Levels", ""), "2");
+        EXPECT_EQ(copy.ToText(), ini.ToText());
+    }
+}
