@@ -61,8 +61,3 @@ Bytes ReadAll(const std::string& path) {
 std::vector<uint8_t> ReadRegularFile(const std::string& path) { return ReadAll<std::vector<uint8_t>>(path); }
 
 std::string ReadRegularTextFile(const std::string& path) { return ReadAll<std::string>(path); }
-
-void RefuseIrregularFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegular(path, st.st_mode);
-}

@@ -10,6 +10,3 @@
 // or the system's reason when the file is missing or cannot be read.
 std::vector<uint8_t> ReadRegularFile(const std::string& path);
 std::string ReadRegularTextFile(const std::string& path);
-
-// Throws the same refusal when the path exists and is not a regular file; a missing path passes.
-void RefuseIrregularFile(const std::string& path);

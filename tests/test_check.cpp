@@ -103,6 +103,13 @@ TEST(Check, EachKindOfFault) {
                     H(L0.tsa + 16 * 0x30) + ")";
          },
          0},
+        {"a special-object list without an end",
+         [&](TTestGame& g) {
+             g.rom.Byte(S00.specObjList + 16, 0x00);  // the $FF after the stage's two objects
+             g.rom.bytes.resize(static_cast<size_t>(S00.specObjList + 17));
+             return "fault level 1 stage 1 at " + H(S00.specObjList) + ": the special-object list has no $FF end inside the ROM";
+         },
+         0},
         {"a room past the level's room data",
          [&](TTestGame& g) {
              g.rom.Byte(S00.scrollData + 2 + 4, 0x06);  // screen 4 shows room 6; the level has rooms 0 to 5

@@ -205,7 +205,6 @@ private:
         const TSideScrLevel& st = level.Stages[s];
         if (ok.Scroll && Table(l, s, st.ScrollData, 2 + st.ScreenCount(), "the scroll data"))
             for (int k = 0; k < st.ScreenCount(); ++k) rooms_.push_back({l, s, k, st.GetRoom(k)});
-        if (!ScreensKnown(l, s)) return;
         if (ok.SpriteChanges) Table(l, s, st.SpriteChangeData, 4, "the sprite changes");
         CheckBlocks(l, s);
         if (ok.Pages) {
@@ -216,7 +215,7 @@ private:
             CheckEnemyTypes(l, s, spr);
         }
         if (ok.Palettes) CheckPalette(l, s, st.GetPaletteIndex());
-        if (ok.Enemies) CheckEnemies(l, s);
+        if (ok.Enemies && ScreensKnown(l, s)) CheckEnemies(l, s);
         if (ok.Objects) CheckObjects(l, s);
     }
 
