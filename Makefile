@@ -4,9 +4,10 @@ BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= model datafile namelist
+FUZZ_SECONDS ?= 600
 
-.PHONY: all deps configure build run test bench fuzz fuzz-smoke clean
+.PHONY: all deps configure build run test bench fuzz fuzz-build fuzz-smoke clean
 
 all: build
 
@@ -34,19 +35,25 @@ test: build
 bench: build
 	@$(BUILD)/bin/quillborn-bench
 
-# The fuzzer is built apart with clang, AddressSanitizer and UBSan.
-$(FUZZ_BUILD)/bin/quillborn-fuzz: deps
+# The fuzz targets are built apart with clang, AddressSanitizer and UBSan: the model (quillborn-fuzz)
+# and the data-file and name-list readers (quillborn-fuzz-datafile, quillborn-fuzz-namelist).
+fuzz-build: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUILLBORN_UI=OFF -DQUILLBORN_TESTS=OFF -DQUILLBORN_BENCH=OFF -DQUILLBORN_FUZZ=ON > /dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillborn-fuzz
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillborn-fuzz quillborn-fuzz-datafile quillborn-fuzz-namelist
 
-# Runs until stopped (or FUZZ_SECONDS=N), growing the working corpus.
-fuzz: $(FUZZ_BUILD)/bin/quillborn-fuzz
-	@fuzz/run-fuzzer $(FUZZ_BUILD)/bin/quillborn-fuzz $${FUZZ_SECONDS:-0}
+fuzz-bin = $(FUZZ_BUILD)/bin/quillborn-fuzz$(if $(filter model,$(1)),,-$(1))
 
-# A bounded run from the committed seeds and the kept crash inputs, as CI does.
-fuzz-smoke: $(FUZZ_BUILD)/bin/quillborn-fuzz
-	@fuzz/run-fuzzer $(FUZZ_BUILD)/bin/quillborn-fuzz $(FUZZ_SECONDS)
+# Each target in turn for FUZZ_SECONDS seconds each, growing the working corpora;
+# FUZZ_TARGETS=datafile FUZZ_SECONDS=0 runs one target until stopped.
+fuzz: fuzz-build
+	@$(foreach t,$(FUZZ_TARGETS),fuzz/run-fuzzer $(call fuzz-bin,$(t)) $(FUZZ_SECONDS) &&) true
+
+# A bounded run of each target from the committed seeds and the kept crash inputs, as CI does:
+# a minute in all, most of it for the slow model target.
+fuzz-smoke: fuzz-build
+	@fuzz/run-fuzzer $(call fuzz-bin,model) 40 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 10 && \
+	  fuzz/run-fuzzer $(call fuzz-bin,namelist) 10
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -38,5 +38,7 @@ int CmdInfo(const TCliArgs& args);
 int CmdDetect(const TCliArgs& args);
 int CmdDump(const TCliArgs& args);
 int CmdRepack(const TCliArgs& args);
+// Status 0 when the data file and ROM show no fault, 1 when they show one or more.
+int CmdCheck(const TCliArgs& args);
 int CmdRender(const TCliArgs& args);
 int CmdIPS(const TCliArgs& args);

@@ -26,6 +26,7 @@ const char* const Usage =
     "  quillborn-cli detect ROM\n"
     "  quillborn-cli dump ROM [--data FILE] [--json]\n"
     "  quillborn-cli repack ROM [--data FILE] -o OUT\n"
+    "  quillborn-cli check ROM [--data FILE]\n"
     "  quillborn-cli render ROM [--data FILE] --level N --stage N [--screen N | --all] [--no-markers] [--palette FILE] -o OUT.png\n"
     "  quillborn-cli render ROM [--data FILE] --level N --world [--palette FILE] -o OUT.png\n"
     "  quillborn-cli ips create CLEAN EDITED OUT.ips\n"
@@ -86,7 +87,11 @@ std::string TCliArgs::DataDir() const {
 }
 
 std::string TCliArgs::ChooseDataFile(const std::string& romPath) const {
-    if (auto d = Get("--data")) return *d;
+    if (auto d = Get("--data")) {
+        std::error_code ec;
+        if (!fs::exists(*d, ec)) throw EditorError("no such data file: " + *d);
+        return *d;
+    }
     const std::string dir = DataDir();
     std::string name;
     std::error_code ec;
@@ -113,6 +118,7 @@ int main(int argc, char** argv) {
         if (cmd == "detect") return CmdDetect(args);
         if (cmd == "dump") return CmdDump(args);
         if (cmd == "repack") return CmdRepack(args);
+        if (cmd == "check") return CmdCheck(args);
         if (cmd == "render") return CmdRender(args);
         if (cmd == "ips") return CmdIPS(args);
         if (cmd == "help" || cmd == "--help") {

@@ -386,6 +386,9 @@ struct Demo {
     void selfCheck() const;
 };
 
+// MaxTiles is the last block the picker shows, not a number of blocks: the picker reaches block MaxTiles.
+uint8_t lastBlock(const Theme& theme) { return static_cast<uint8_t>(theme.count() - 1); }
+
 void Demo::design() {
     themes = {makeCity(), makeSewer(), makeDam(), makeRooftop(), makeWarehouse()};
     themePage = {kPageCity, kPageSewer, kPageDam, kPageRooftop, kPageWarehouse};
@@ -406,7 +409,7 @@ void Demo::design() {
         L.form = TSAForm::LevelPointer;
         L.levelTable = 0;
         L.levelPointerBank = 0;
-        L.maxTiles = static_cast<uint8_t>(city.count());
+        L.maxTiles = lastBlock(city);
         L.worldMap = true;
         auto street = addRooms(L.rooms, cityStreetRooms(city));
         std::vector<Room> upper, lower;
@@ -441,7 +444,7 @@ void Demo::design() {
         s1.table = 1;
         s1.ownTSA = true;
         s1.ownTSABank = 2;
-        s1.maxTiles = static_cast<uint8_t>(sewer.count());
+        s1.maxTiles = lastBlock(sewer);
         std::vector<uint8_t> g(top);
         g.insert(g.end(), bottom.begin(), bottom.end());
         s1.grid = {4, 2, g};
@@ -458,7 +461,6 @@ void Demo::design() {
         s2.name = "plaza";
         s2.theme = &city;
         s2.table = 0;
-        s2.maxTiles = 0x10;
         s2.grid = {1, 1, plaza};
         s2.bgPage = kPageCity;
         s2.sprPage = 0x03;
@@ -474,7 +476,7 @@ void Demo::design() {
         L.name = "Level1";
         L.roomBank = 1;
         L.form = TSAForm::PerStage;
-        L.maxTiles = static_cast<uint8_t>(dam.count());
+        L.maxTiles = lastBlock(dam);
         L.damStage = 1;
         auto bank = addRooms(L.rooms, riverbankRooms(dam));
         auto flooded = addRooms(L.rooms, damRooms(dam));
@@ -519,7 +521,7 @@ void Demo::design() {
         s2.name = "drain";
         s2.theme = &sewer;
         s2.table = 1;
-        s2.maxTiles = static_cast<uint8_t>(sewer.count());
+        s2.maxTiles = lastBlock(sewer);
         s2.grid = {2, 2, sewRooms};
         s2.bgPage = kPageSewer;
         s2.sprPage = 0x06;
@@ -538,7 +540,7 @@ void Demo::design() {
         L.form = TSAForm::LevelPointer;
         L.levelTable = 3;
         L.levelPointerBank = 3;
-        L.maxTiles = static_cast<uint8_t>(roof.count());
+        L.maxTiles = lastBlock(roof);
         auto tops = rooftopRooms(roof, 10, 77, true);
         auto topIds = addRooms(L.rooms, tops);
         auto wareIds = addRooms(L.rooms, warehouseRooms(ware));
@@ -565,7 +567,7 @@ void Demo::design() {
         s1.table = 4;
         s1.ownTSA = true;
         s1.ownTSABank = 6;
-        s1.maxTiles = static_cast<uint8_t>(ware.count());
+        s1.maxTiles = lastBlock(ware);
         s1.grid = {2, 3, wareIds};
         s1.bgPage = kPageWarehouse;
         s1.sprPage = 0x08;
@@ -996,7 +998,10 @@ void Demo::selfCheck() const {
                 expect(byte(tsa + k) == built[static_cast<size_t>(st.table)].tsa[static_cast<size_t>(k)], what + " TSA bytes");
             int stageMax = in.hexValue(sec, "Stage" + std::to_string(s) + "MaxTiles") & 0xFF;
             int maxTiles = stageMax ? stageMax : (in.hexValue(sec, "MaxTiles") & 0xFF);
-            expect(maxTiles >= 6 && maxTiles <= blocks, what + " block picker range");
+            // The picker reaches block MaxTiles: exactly the stage's own blocks, none read from the attribute table.
+            expect(blocks >= 6, what + " has fewer blocks than the picker shows");
+            expect(maxTiles == blocks - 1, what + " block picker range: MaxTiles $" + RomBuilder::hex(maxTiles) + " for " +
+                                               std::to_string(blocks) + " blocks");
             expect(in.decValue(sec, "Stage" + std::to_string(s) + "Glitched", 0) == (st.glitched ? 1 : 0), what + " glitched flag");
 
             // Scroll data and rooms.

@@ -11,6 +11,7 @@
 #include "render/Renderer.h"
 #include "render/map_views.h"
 #include "rom/Errors.h"
+#include "files/check.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ void Exercise(TROMData& rom) {
     const auto changes = rom.Image().EndRecording();
     rom.Image().ApplyChanges(changes, true);
     rom.RestoreObjects(state);
+    for (const TFinding& finding : CheckROM(rom)) FormatFinding(finding);
     rom.PackedEnemySize();
     rom.SaveROMAs(WorkDir() + "/saved.nes");
 }

@@ -56,7 +56,8 @@ std::optional<int> ParseInt(std::string_view raw) {
 }
 
 std::string_view WithoutUTF8BOM(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // All of them: a second mark left in the text would become the first one of the file we write back.
+    while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     return text;
 }
 
@@ -81,7 +82,8 @@ TIniFile TIniFile::FromText(std::string_view text) {
         size_t nl = text.find('\n', pos);
         std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        // Every carriage return at the end: keeping one of two would lose one on each save.
+        while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         std::string line = Trim(raw);
         if (nl == std::string_view::npos && line.empty()) break;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {

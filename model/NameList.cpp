@@ -25,9 +25,14 @@ void LoadNameListFromText(TNameList& list, const std::string& text) {
     }
 }
 
-void LoadNameList(TNameList& list, const std::string& fileName) {
-    list.assign(256, std::string());
+TNameList DefaultNameList() {
+    TNameList list(256);
     for (int i = 0; i < 256; ++i) list[static_cast<size_t>(i)] = "$" + HexByte(i) + " - N\\A";
+    return list;
+}
+
+void LoadNameList(TNameList& list, const std::string& fileName) {
+    list = DefaultNameList();
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec)) return;
     LoadNameListFromText(list, ReadRegularTextFile(fileName));

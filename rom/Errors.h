@@ -10,8 +10,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "'%s' is not a valid integer value"
-inline EditorError ConvertError(const std::string& text) {
+// "'%s' is not a valid integer value". Control characters show as '?': a NUL would end the message
+// there, a line break would split it.
+inline EditorError ConvertError(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return EditorError("'" + text + "' is not a valid integer value");
 }
 

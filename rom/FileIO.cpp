@@ -63,11 +63,6 @@ std::vector<uint8_t> ReadRegularFile(const std::string& path) { return ReadAll<s
 
 std::string ReadRegularTextFile(const std::string& path) { return ReadAll<std::string>(path); }
 
-void RefuseIrregularFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegular(path, st.st_mode);
-}
-
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
     namespace fs = std::filesystem;
     std::error_code ec;

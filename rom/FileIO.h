@@ -13,9 +13,6 @@
 std::vector<uint8_t> ReadRegularFile(const std::string& path);
 std::string ReadRegularTextFile(const std::string& path);
 
-// Throws the same refusal when the path exists and is not a regular file; a missing path passes.
-void RefuseIrregularFile(const std::string& path);
-
 // Writes the bytes to a temporary file beside path, flushes them to the disk and renames it over path.
 // Writing through a link replaces the file it names; an existing file keeps its permissions, a new one
 // gets the usual ones. Throws EditorError with the system's reason; the old file is then untouched.

@@ -141,3 +141,60 @@ TEST(Files, TheAtomicWriterKeepsLinksAndPermissionsAndReportsTheReason) {
     EXPECT_EQ(entries, 2);
     EXPECT_EQ(ReadRegularTextFile(target), "new bytes");
 }
+
+TEST(Files, TheCommandLineRefusesWhatIsNotARegularFileAndAMissingDataFile) {
+    TTempDir dir;
+    const TTestGame game = BuildTestGame(StandardLevels());
+    const std::string rom = game.Write(dir);
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notRegular = "error: '" + fifo + "' is not a regular file: it is a FIFO.\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"info", fifo}, notRegular},
+        {{"dump", fifo, "--data", game.IniPath(dir)}, notRegular},
+        {{"dump", rom, "--data", fifo}, notRegular},
+        {{"render", rom, "--data", game.IniPath(dir), "--level", "1", "--stage", "1", "--palette", fifo, "-o", dir.File("out.png")}, notRegular},
+        {{"render", rom, "--data", game.IniPath(dir), "--level", "1", "--stage", "1", "--palette", dir.Path(), "-o", dir.File("out.png")},
+         "error: '" + dir.Path() + "' is not a regular file: it is a folder.\n"},
+        {{"dump", rom, "--data", dir.File("missing.ini")}, "error: no such data file: " + dir.File("missing.ini") + "\n"},
+    };
+    for (const Case& c : cases) {
+        const TCliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST(Files, ABadNumberNamesItsTextWithControlCharactersShownAsQuestionMarks) {
+    const TMemINIHexFile ini(TIniFile::FromText(std::string("[S]\nK=1C\0\r0\n", 13)));
+    try {
+        ini.ReadHex("S", "K");
+        ADD_FAILURE() << "accepted";
+    } catch (const EditorError& e) {
+        EXPECT_STREQ(e.what(), "'1C??0' is not a valid integer value");
+    }
+    TNameList list = DefaultNameList();
+    try {
+        LoadNameListFromText(list, std::string("\0\0a\t:Name\n", 10));
+        ADD_FAILURE() << "accepted";
+    } catch (const EditorError& e) {
+        EXPECT_STREQ(e.what(), "'??a?' is not a valid integer value");
+    }
+}
+
+TEST(Files, AnIniWrittenBackReadsTheSame) {
+    const std::string bom = "\xEF\xBB\xBF";
+    // Two marks: the second one must not become the first of the copy. Two carriage returns: the copy
+    // must not lose one more on every save.
+    for (const std::string& text : {bom + bom + "[General]\nLevels=2\n", std::string("; note\r\r\n[General]\r\r\nLevels=2\r\r\n")}) {
+        const TIniFile ini = TIniFile::FromText(text);
+        const TIniFile copy = TIniFile::FromText(ini.ToText());
+        EXPECT_EQ(copy.Sections(), (std::vector<std::string>{"General"}));
+        EXPECT_EQ(copy.ReadString("General", "Levels", ""), "2");
+        EXPECT_EQ(copy.ToText(), ini.ToText());
+    }
+}

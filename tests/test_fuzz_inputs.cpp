@@ -4,21 +4,34 @@
 #include <filesystem>
 
 #include "fuzz/fuzz_harness.h"
+#include "fuzz/fuzz_text_harness.h"
 #include "support/fixtures.h"
 
 TEST(FuzzInputs, SeedsAndKeptCrashesRunCleanly) {
-    int replayed = 0;
-    for (const char* folder : {"seeds", "regressions"}) {
-        const std::filesystem::path dir = std::filesystem::path(QB_SOURCE_DIR) / "fuzz" / folder;
-        if (!std::filesystem::exists(dir)) continue;
-        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-            const auto bytes = ReadFileBytes(entry.path().string());
-            SCOPED_TRACE(entry.path().string());
-            EXPECT_NO_THROW(RunModelFuzzInput(bytes.data(), bytes.size()));
-            ++replayed;
+    struct Target {
+        const char* seeds;
+        const char* regressions;
+        void (*run)(const uint8_t*, size_t);
+    };
+    const Target targets[] = {
+        {"seeds", "regressions", RunModelFuzzInput},
+        {"seeds-datafile", "regressions-datafile", RunDataFileFuzzInput},
+        {"seeds-namelist", "regressions-namelist", RunNameListFuzzInput},
+    };
+    for (const Target& target : targets) {
+        int replayed = 0;
+        for (const char* folder : {target.seeds, target.regressions}) {
+            const std::filesystem::path dir = std::filesystem::path(QB_SOURCE_DIR) / "fuzz" / folder;
+            if (!std::filesystem::exists(dir)) continue;
+            for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+                const auto bytes = ReadFileBytes(entry.path().string());
+                SCOPED_TRACE(entry.path().string());
+                EXPECT_NO_THROW(target.run(bytes.data(), bytes.size()));
+                ++replayed;
+            }
         }
+        EXPECT_GT(replayed, 0) << target.seeds;
     }
-    EXPECT_GT(replayed, 0);
 }
 
 TEST(FuzzInputs, InputsSplitBackIntoTextAndROM) {

@@ -1,0 +1,16 @@
+// check: what the data file leads to in the ROM, one finding a line.
+
+#include <iostream>
+
+#include "cli/commands.h"
+#include "model/classes_romdata.h"
+#include "files/check.h"
+
+int CmdCheck(const TCliArgs& args) {
+    auto rom = args.OpenModel(args.Positional(1, "ROM"));
+    const std::vector<TFinding> findings = CheckOpenedROM(*rom);
+    for (const TFinding& f : findings) std::cout << FormatFinding(f) << "\n";
+    const int faults = FaultCount(findings), notes = static_cast<int>(findings.size()) - faults;
+    std::cout << faults << (faults == 1 ? " fault, " : " faults, ") << notes << (notes == 1 ? " note" : " notes") << "\n";
+    return faults > 0 ? 1 : 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What a data-file author wants to know before opening a ROM in the editor: every place where the
+// data file leads outside the ROM, into the wrong table, or past what the enemy region holds.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rom/ROMImage.h"
+
+class TROMData;
+
+enum class TFindingKind { Fault, Note };
+
+struct TFinding {
+    TFindingKind Kind = TFindingKind::Fault;
+    int Level = -1;  // from 0; -1 when the finding is about the whole data file
+    int Stage = -1;  // from 0; -1 when it is about a whole level
+    std::optional<TOffset> Offset;
+    std::string Text;
+};
+
+// Checks every level and stage of the model. The object lists must be loaded (SetLevel, or
+// LoadEnemies and LoadSpecObjs), since sharing and the enemy budget are read from them.
+// Findings come ordered by level and stage, those about the whole data file first.
+std::vector<TFinding> CheckROM(const TROMData& rom);
+// For a model just opened: loads the object lists first. Lists that cannot be loaded (a data file
+// that makes them run on without end) are a fault, and the rest is checked without them.
+std::vector<TFinding> CheckOpenedROM(TROMData& rom);
+
+// One line: "fault level 1 stage 2 at $C410: text" (numbers from 1, offsets in hexadecimal).
+std::string FormatFinding(const TFinding& finding);
+int FaultCount(const std::vector<TFinding>& findings);
