@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -50,7 +51,8 @@ TEditorWindow::TEditorWindow(const QString& programFolder, QWidget* parent)
                  [this](uint8_t block) { BringIntoPicker(block); },
                  [this](int index) { EditEnemyProperties(index); },
                  [this](int index) { EditSpecObjProperties(index); },
-                 [this] { return ShowMask(); }};
+                 [this] { return ShowMask(); },
+                 [this](const QString& why) { TPrompter::Current().Message(this, why); }};
 
     // Start-up.
     if (!DebugBuild) act_.actDebugROMViewer->setVisible(false);
@@ -172,9 +174,12 @@ void TEditorWindow::EnableEditing(bool on) {
     UpdateEmulatorMenuItem();
     if (!on) act_.mnuLaunchAssociatedEmulator->setEnabled(false);
     if (on) {
+        // The stage panel as wide as its longest text needs; the data file's name takes what is left of
+        // the window's width.
+        const int stage = StatusPanels[1]->fontMetrics().horizontalAdvance("Level: 88-88 Screen: FF Screen ID: FF") + 12;
         StatusPanels[0]->setFixedWidth(125);
-        StatusPanels[1]->setFixedWidth(300);
-        StatusPanels[2]->setFixedWidth(50);
+        StatusPanels[1]->setFixedWidth(stage);
+        StatusPanels[2]->setFixedWidth(ClientWidth - 125 - stage - 2 * statusBar()->layout()->spacing() - 8);
         StatusPanels[1]->show();
         StatusPanels[2]->show();
     } else {
@@ -354,8 +359,12 @@ void TEditorWindow::UpdatePickerRange() {
 void TEditorWindow::ShowWorldStatus() { StatusPanels[1]->setText(QString("Level: %1").arg(Model()->LevelIndex + 1)); }
 
 void TEditorWindow::UpdateWorldScrollRanges() {
-    scrLevelV->setMaximum(std::max(0, Model()->CurrentLevel->WorldHeight() - 1));
-    scrLevel->setMaximum(std::max(0, Model()->CurrentLevel->WorldWidth() - 1));
+    // The world map's own size, whatever the stage shown before it had.
+    const TLevel& level = *Model()->CurrentLevel;
+    scrLevelV->setMaximum(std::max(0, level.WorldHeight() - 1));
+    scrLevel->setMaximum(std::max(0, level.WorldWidth() - 1));
+    scrLevelV->setEnabled(level.WorldHeight() > 1);
+    scrLevel->setEnabled(level.WorldWidth() > 1);
 }
 
 void TEditorWindow::scrLevelChange() {
@@ -378,18 +387,33 @@ void TEditorWindow::scrLevelChange() {
     RefreshTitle();
 }
 
+void TEditorWindow::ShowMode() {
+    // While the TSA editor is open the picker edits blocks, whatever the mode.
+    if (State.TSATile >= 0)
+        StatusPanels[0]->setText("Block Editing");
+    else
+        StatusPanels[0]->setText(State.EditMode == TEditMode::Map ? "Map Editing Mode" : "Object Editing Mode");
+}
+
 void TEditorWindow::SetMapEditingMode() {
     act_.actSetMapEditingMode->setChecked(true);
     act_.actObjectEditingMode->setChecked(false);
     State.EditMode = TEditMode::Map;
-    StatusPanels[0]->setText("Map Editing Mode");
+    ShowMode();
 }
 
 void TEditorWindow::SetObjectEditingMode() {
     act_.actObjectEditingMode->setChecked(true);
     act_.actSetMapEditingMode->setChecked(false);
     State.EditMode = TEditMode::Object;
-    StatusPanels[0]->setText("Object Editing Mode");
+    ShowMode();
+    // Objects can only be edited where they are seen.
+    if (ShowMask() == 0) {
+        act_.mnuEnemies->setChecked(true);
+        act_.mnuSpecialObjects->setChecked(true);
+        statusBar()->showMessage("Enemies and special objects are now shown, so that they can be edited.", 5000);
+        RedrawView();
+    }
 }
 
 void TEditorWindow::ToggleGridlines() {
@@ -404,7 +428,8 @@ void TEditorWindow::AddNewEnemy() {
     const bool added = Model()->AddEnemy();
     edit.Commit();
     if (added) {
-        // The new enemy waits at the screen's corner to be dragged into place.
+        // The new enemy waits at the screen's corner to be dragged into place, and is seen there.
+        act_.mnuEnemies->setChecked(true);
         if (settings_->AutoObjMode() && State.EditMode != TEditMode::Object) SetObjectEditingMode();
         RedrawView();
         RefreshTitle();
@@ -469,22 +494,24 @@ void TEditorWindow::GoToStage(int stage) {
 }
 
 void TEditorWindow::EditEnemyProperties(int index) {
-    TEditTransaction edit = doc_->Edit("Edit Enemy");
     TfrmEnemyProperties dialog(*Model(), index, EnemyView, this);
     const bool ok = dialog.exec() == QDialog::Accepted;
-    edit.Commit();
     if (ok) {
+        TEditTransaction edit = doc_->Edit("Edit Enemy");
+        Model()->CurrentStage->Enemies->Items(index).Flags = dialog.ChosenFlags();
+        edit.Commit();
         RedrawView();
         RefreshTitle();
     }
 }
 
 void TEditorWindow::EditSpecObjProperties(int index) {
-    TEditTransaction edit = doc_->Edit("Edit Special Object");
     TfrmSpecialObjProperties dialog(*Model(), index, this);
     const bool ok = dialog.exec() == QDialog::Accepted;
-    edit.Commit();
     if (ok) {
+        TEditTransaction edit = doc_->Edit("Edit Special Object");
+        Model()->CurrentStage->SpecObjs->Items(index) = dialog.Chosen();
+        edit.Commit();
         RedrawView();
         RefreshTitle();
     }

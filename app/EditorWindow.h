@@ -66,6 +66,8 @@ public:
     void TallLayout();
     void SetMapEditingMode();
     void SetObjectEditingMode();
+    // The mode panel: the editing mode, or "Block Editing" while the TSA editor is open.
+    void ShowMode();
     // Page Up / Page Down with and without Shift; true when the key was handled.
     bool HandlePageKey(int key, Qt::KeyboardModifiers modifiers);
     // What follows Go To Stage's OK.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
+#include <QScreen>
 #include <QUrl>
 #include <ctime>
 
@@ -29,6 +30,7 @@
 #include "files/emulator.h"
 #include "model/IniFile.h"
 #include "rom/Errors.h"
+#include "rom/FileIO.h"
 #include "widgets/UiCommon.h"
 
 TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent) : TEditorWindow(programFolder, parent) {
@@ -43,8 +45,35 @@ void TfrmEditorMain::OpenRecent(int slot) {
     OpenROM(Q(settings_->RecentFile(slot)), Q(settings_->DataFilePath()), settings_->AutoCheck());
 }
 
+namespace {
+// A missing file is passed over without a word; one that is there but no regular file (a folder, a
+// FIFO, a device) is refused at once, with the reason.
+bool Openable(QWidget* parent, const QString& path) {
+    const std::string problem = NotARegularFile(Std(path));
+    if (!problem.empty()) {
+        TPrompter::Current().Error(parent, Q(problem));
+        return false;
+    }
+    return QFileInfo(path).isFile();
+}
+}  // namespace
+
+bool TfrmEditorMain::LoadPalette(TROMData& model) {
+    const QString palette = Q(settings_->PalettePath());
+    model.LoadDefaultPalette();
+    if (!Openable(this, palette)) return false;
+    try {
+        model.LoadPaletteFile(Std(palette));
+    } catch (const EditorError& e) {
+        TPrompter::Current().Error(this, Q(e.what()) + "\nThe built-in colours are used.");
+        model.LoadDefaultPalette();
+        return false;
+    }
+    return true;
+}
+
 void TfrmEditorMain::OpenROM(const QString& romPath, QString dataPath, bool autoCheck) {
-    if (!QFileInfo(romPath).isFile()) return;
+    if (!Openable(this, romPath)) return;
     if (autoCheck) {
         std::string detected;
         try {
@@ -55,7 +84,7 @@ void TfrmEditorMain::OpenROM(const QString& romPath, QString dataPath, bool auto
         }
         if (!detected.empty()) dataPath = DataFolder() + "/" + Q(detected);
     }
-    if (!QFileInfo(dataPath).isFile()) return;
+    if (!Openable(this, dataPath)) return;
 
     // Unsaved changes are never dropped without a question.
     if (!SaveChangesFirst(TButtons::YesNoCancel)) return;
@@ -93,21 +122,19 @@ void TfrmEditorMain::OpenROM(const QString& romPath, QString dataPath, bool auto
             return;
         }
     }
+    LoadPalette(*model);
     try {
-        const QString palette = Q(settings_->PalettePath());
-        if (QFileInfo(palette).isFile())
-            model->LoadPaletteFile(Std(palette));
-        else
-            model->LoadDefaultPalette();
         model->SetLevel(0);
     } catch (const EditorError&) {
         noROM();
         throw;
     }
     SetDocument(std::make_unique<TDocument>(std::move(model)));
-    StatusPanels[2]->setText(QFileInfo(dataPath).fileName());
-    StatusPanels[2]->setToolTip(dataPath);
     EnableEditing(true);
+    // A name too long even for the widened panel keeps both its ends; the tooltip has the whole path.
+    QLabel* panel = StatusPanels[2];
+    panel->setText(panel->fontMetrics().elidedText(QFileInfo(dataPath).fileName(), Qt::ElideMiddle, panel->contentsRect().width() - 4));
+    panel->setToolTip(dataPath);
     SetMapEditingMode();
     UpdateEmulatorMenuItem();
     ResetView();
@@ -235,10 +262,12 @@ void TfrmEditorMain::LaunchEmulator() {
         prompt.Message(this, Q(Model()->SaveError()) + "\nThe emulator was not started.");
         return;
     }
-    const std::optional<std::string> params = EmulatorParameters(settings_->EmuFileSettings(), Model()->ROMFileName());
-    if (!params) return;
-    // The parameter string is split as a command line is; the working folder stays the editor's.
-    if (!QProcess::startDetached(emulator, QProcess::splitCommand(Q(*params))))
+    const auto args = EmulatorArguments(settings_->EmuFileSettings(), Model()->ROMFileName());
+    if (!args) return;
+    QStringList arguments;
+    for (const std::string& a : *args) arguments << Q(a);
+    // The working folder stays the editor's.
+    if (!QProcess::startDetached(emulator, arguments))
         prompt.Message(this, "The emulator \"" + emulator + "\" could not be started.");
 }
 
@@ -251,11 +280,17 @@ void TfrmEditorMain::ConnectGraphicsCommands() {
             TSAEditor = new TfrmTSA(*doc_, *settings_, this);
             connect(TSAEditor, &TfrmTSA::tileChosen, this, [this](int tile) {
                 State.TSATile = tile;
+                ShowMode();
                 if (tile < 0) {
                     RefreshTitle();
                     RedrawPicker();
                 }
             });
+            // Beside the main window, so that the map and the picker stay in view.
+            const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                                 frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+            const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+            TSAEditor->move(TfrmTSA::PlaceBeside(frameGeometry(), TSAEditor->size().grownBy(frame), screen));
         }
         TSAEditor->SetWorld(WorldView);
         TSAEditor->show();
@@ -377,12 +412,7 @@ void TfrmEditorMain::AfterPreferences() {
     if (!settings_->SaveSettings()) ReportSettingsNotSaved();
     UpdateEmulatorMenuItem();
     if (doc_) {
-        // Without the chosen palette file the built-in colours stay.
-        const QString palette = Q(settings_->PalettePath());
-        if (QFileInfo(palette).isFile())
-            Model()->LoadPaletteFile(Std(palette));
-        else
-            Model()->LoadDefaultPalette();
+        LoadPalette(*Model());
         RefreshGraphics();
     }
     act_.actEnableGridlines->setChecked(settings_->ShowGridlines());

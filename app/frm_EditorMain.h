@@ -33,4 +33,6 @@ private:
     void OpenTSAEditor();
     // Asks whether to save a modified ROM first; false when the user cancels or the save fails.
     bool SaveChangesFirst(TButtons buttons);
+    // The chosen palette file, else (reported when it cannot be read) the built-in colours.
+    bool LoadPalette(TROMData& model);
 };

@@ -1,5 +1,6 @@
 #include "dialogs/frm_EnemyProperties.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -45,6 +46,16 @@ TfrmEnemyProperties::TfrmEnemyProperties(TROMData& rom, int enemyIndex, int view
     for (int slot = 0; slot < 6; ++slot)
         cbEnemyList->addItem(QString::fromStdString(rom.EnemyNames[rom.EnemyTypeFor(page, static_cast<uint8_t>(slot))]));
     cbEnemyList->setCurrentIndex(enemy_.TypeSlot() < 6 ? enemy_.TypeSlot() : -1);
+    // Whole names, in the box and in its list: the box grows to the longest, the dialog with it.
+    cbEnemyList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int wanted = std::max(cbEnemyList->width(), cbEnemyList->sizeHint().width());
+    cbEnemyList->resize(wanted, cbEnemyList->height());
+    cbEnemyList->view()->setMinimumWidth(wanted);
+    const int extra = std::max(0, cbEnemyList->x() + wanted + 8 - width());
+    if (extra > 0) {
+        setFixedSize(width() + extra, height());
+        for (QPushButton* b : {ok, cancel}) b->move(b->x() + extra, b->y());
+    }
     for (int i = 0; i < 5; ++i) chkUnknownBit[i]->setChecked(enemy_.Flags & BitOf(i));
 }
 
@@ -56,7 +67,4 @@ uint8_t TfrmEnemyProperties::ChosenFlags() const {
     return flags;
 }
 
-void TfrmEnemyProperties::cmdOKClick() {
-    enemy_.Flags = ChosenFlags();
-    accept();
-}
+void TfrmEnemyProperties::cmdOKClick() { accept(); }

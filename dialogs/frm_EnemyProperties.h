@@ -20,5 +20,5 @@ public:
     void cmdOKClick();
 
 private:
-    TEnemy& enemy_;
+    const TEnemy& enemy_;
 };

@@ -1,10 +1,10 @@
 #include "dialogs/frm_LevelMap.h"
 
-#include "render/Renderer.h"
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "model/classes_romdata.h"
+#include "render/Renderer.h"
 
 namespace {
 constexpr int StatusHeight = 19;

@@ -1,6 +1,5 @@
 #include "dialogs/frm_LevelSettings.h"
 
-#include "render/Renderer.h"
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -13,52 +12,21 @@
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
-#include <numeric>
 
-#include "widgets/Prompt.h"
-#include "widgets/DialogParts.h"
-#include "widgets/VeskHexEdit.h"
 #include "model/IniFile.h"
+#include "render/Renderer.h"
+#include "widgets/DialogParts.h"
+#include "widgets/Prompt.h"
+#include "widgets/VeskHexEdit.h"
 
 namespace {
-
-// Qt has no rows of tabs: when the captions do not fit in one row, the longest tabs give way first
-// (their captions shortened), so short captions stay whole and every tab stays in sight.
-class TFittingTabBar : public QTabBar {
-public:
-    using QTabBar::QTabBar;
-
-protected:
-    QSize tabSizeHint(int index) const override {
-        QSize hint = QTabBar::tabSizeHint(index);
-        std::vector<int> widths;
-        for (int i = 0; i < count(); ++i)
-            if (isTabVisible(i)) widths.push_back(QTabBar::tabSizeHint(i).width());
-        const int available = (parentWidget() ? parentWidget()->width() : width()) - 2;
-        if (std::accumulate(widths.begin(), widths.end(), 0) <= available) return hint;
-        // The largest cap that lets the tabs fit.
-        std::sort(widths.begin(), widths.end());
-        int rest = available, cap = 0;
-        for (size_t i = 0; i < widths.size(); ++i) {
-            const int share = rest / static_cast<int>(widths.size() - i);
-            if (widths[i] > share) {
-                cap = share;
-                break;
-            }
-            rest -= widths[i];
-            cap = widths[i];
-        }
-        hint.setWidth(std::min(hint.width(), cap));
-        return hint;
-    }
-};
 
 class TPageControl : public QTabWidget {
 public:
     explicit TPageControl(QWidget* parent) : QTabWidget(parent) {
-        setTabBar(new TFittingTabBar(this));
+        // Every caption whole: the dialog grows to fit the tabs.
         setUsesScrollButtons(false);
-        setElideMode(Qt::ElideRight);
+        setElideMode(Qt::ElideNone);
     }
 };
 
@@ -171,6 +139,15 @@ TfrmLevelSettings::TfrmLevelSettings(TROMData& model, QWidget* parent)
     cmdCancel = new QPushButton("&Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
     cmdCancel->setGeometry(352, 368, 75, 25);
+    // Qt has no rows of tabs: the page control widens until every caption shows whole.
+    const int tabs = pgcPatternTableSettings->tabBar()->sizeHint().width();
+    const int extra = std::max(0, tabs + 4 - pgcPatternTableSettings->width());
+    if (extra > 0) {
+        pgcPatternTableSettings->resize(pgcPatternTableSettings->width() + extra, pgcPatternTableSettings->height());
+        cmdOK->move(cmdOK->x() + extra, cmdOK->y());
+        cmdCancel->move(cmdCancel->x() + extra, cmdCancel->y());
+        setFixedSize(width() + extra, height());
+    }
 
     connect(lstRooms, &QListWidget::itemDoubleClicked, this, &TfrmLevelSettings::lstRoomsDblClick);
     connect(scrBGSetting, &QScrollBar::valueChanged, this, &TfrmLevelSettings::scrBGSettingChange);
@@ -204,6 +181,7 @@ void TfrmLevelSettings::ShowSettings() {
 
     lstRooms->clear();
     for (int i = 0; i < stage.Width() * stage.Height(); ++i) lstRooms->addItem(HexText(stage.GetRoom(i)));
+    lstRooms->scrollToTop();
 
     SpriteChangePage = 0;
     DrawSpriteChange();

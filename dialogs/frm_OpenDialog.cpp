@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStandardItemModel>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
@@ -185,29 +187,43 @@ void TfrmOpenDialog::CreateModels() {
 
     if (oldDirSelection && oldDirSelection->model() == oldDirModel) delete oldDirSelection;
     delete oldDirModel;
-    CreateFileModel(folder);
+    FillFiles(folder);
     if (!folder.isEmpty()) ShowFolder(folder);
 }
 
-void TfrmOpenDialog::CreateFileModel(const QString& folder) {
+void TfrmOpenDialog::FillFiles(const QString& folder) {
     QItemSelectionModel* oldSelection = FileListBox->selectionModel();
-    QFileSystemModel* oldModel = fileModel_;
-    fileModel_ = new QFileSystemModel(this);
-    fileModel_->setFilter(QDir::Files);
-    fileModel_->setReadOnly(true);
-    fileModel_->setNameFilterDisables(false);  // files outside the mask are hidden, not greyed
-    ApplyMask();
-    if (!folder.isEmpty()) fileModel_->setRootPath(folder);
+    QStandardItemModel* oldModel = fileModel_;
+    fileModel_ = new QStandardItemModel(this);
+    fileFolder_ = folder;
+    if (!folder.isEmpty()) {
+        // "*.*" means every file, as it does on the system the mask comes from, names without a dot included.
+        const QStringList mask{fileMask_ == "*.*" ? QString("*") : fileMask_};
+        const QFileInfoList files = QDir(folder).entryInfoList(mask, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo& f : files) {
+            auto* item = new QStandardItem(f.fileName());
+            item->setData(f.absoluteFilePath(), Qt::UserRole);
+            item->setEditable(false);
+            fileModel_->appendRow(item);
+        }
+    }
     FileListBox->setModel(fileModel_);
-    if (!folder.isEmpty()) FileListBox->setRootIndex(fileModel_->index(folder));
     if (oldSelection && oldSelection->model() == oldModel) delete oldSelection;
     delete oldModel;
 }
 
-void TfrmOpenDialog::ApplyMask() {
-    // "*.*" means every file, as it does on the system the mask comes from, names without a dot included.
-    fileModel_->setNameFilters({fileMask_ == "*.*" ? QString("*") : fileMask_});
+QModelIndex TfrmOpenDialog::FileIndex(const QString& path) const {
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    for (int r = 0; r < fileModel_->rowCount(); ++r)
+        if (fileModel_->item(r)->data(Qt::UserRole).toString() == wanted) return fileModel_->index(r, 0);
+    return {};
 }
+
+QString TfrmOpenDialog::FilePath(const QModelIndex& index) const {
+    return index.isValid() ? index.data(Qt::UserRole).toString() : QString();
+}
+
+void TfrmOpenDialog::ApplyMask() { FillFiles(fileFolder_); }
 
 void TfrmOpenDialog::FillDrives() {
     DriveCombo->clear();
@@ -241,9 +257,7 @@ void TfrmOpenDialog::ShowFolder(const QString& folder) {
 
 void TfrmOpenDialog::FollowFolder(const QString& folder) {
     if (folder.isEmpty()) return;
-    // A fresh model for each folder: the model always shows the folders on the way to its root path,
-    // even without QDir::Dirs, so one kept across folders would list folders among the files.
-    if (fileModel_->rootPath() != folder) CreateFileModel(folder);
+    if (fileFolder_ != folder) FillFiles(folder);
     // The drive selector shows the volume that holds the folder.
     int best = -1, bestLength = -1;
     for (int i = 0; i < DriveCombo->count(); ++i) {
@@ -279,8 +293,9 @@ void TfrmOpenDialog::FormShow() {
     try {
         for (const std::string& line : ReadDataFileList(Std(programFolder_ + "/Data"))) cbDataFile->addItem(Q(line));
     } catch (const EditorError& e) {
-        // Reported; the dialog still opens, with an empty list.
-        TPrompter::Current().Error(this, Q(e.what()));
+        // Reported once the dialog is up, so that it opens at its size and works with an empty list.
+        const QString text = Q(e.what());
+        QTimer::singleShot(0, this, [this, text] { TPrompter::Current().Error(this, text); });
     }
     chkAutoCheckROMType->setChecked(settings_.AutoCheck());
     cbDataFile->setCurrentIndex(-1);
@@ -295,7 +310,7 @@ void TfrmOpenDialog::FormShow() {
 
 void TfrmOpenDialog::cmdOKClick() {
     const QModelIndexList selected = FileListBox->selectionModel()->selectedIndexes();
-    const QString path = selected.isEmpty() ? QString() : fileModel_->filePath(selected.first());
+    const QString path = selected.isEmpty() ? QString() : FilePath(selected.first());
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         TPrompter::Current().Message(this, "Please select a valid file.");
         return;

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
+class QStandardItemModel;
 class QListView;
 class QToolButton;
 class QTreeView;
@@ -46,7 +47,11 @@ public:
     QComboBox* cbDataFile;
     QCheckBox* chkAutoCheckROMType;
     QFileSystemModel* DirectoryModel() const { return dirModel_; }
-    QFileSystemModel* FileModel() const { return fileModel_; }
+    // The files of the shown folder, read and sorted at once, so the list never moves under the pointer.
+    QStandardItemModel* FileModel() const { return fileModel_; }
+    QString FileFolder() const { return fileFolder_; }
+    QModelIndex FileIndex(const QString& path) const;
+    QString FilePath(const QModelIndex& index) const;
 
     // The volumes the drive selector lists: disk, network and optical file systems, no pseudo ones.
     static QList<QStorageInfo> ListedVolumes();
@@ -57,7 +62,7 @@ protected:
 private:
     void FillDrives();
     void CreateModels();
-    void CreateFileModel(const QString& folder);
+    void FillFiles(const QString& folder);
     void FollowFolder(const QString& folder);
     void ApplyMask();
 
@@ -66,6 +71,7 @@ private:
     QString desktopFolder_, documentsFolder_;
     QString fileMask_ = "*.nes";
     QFileSystemModel* dirModel_ = nullptr;
-    QFileSystemModel* fileModel_ = nullptr;
+    QStandardItemModel* fileModel_ = nullptr;
+    QString fileFolder_;
     bool keepInView_ = false;
 };

@@ -53,6 +53,17 @@ TColor32 ToSetting(const QColor& c) { return 0xFF000000u | (c.red() << 16) | (c.
 
 }  // namespace
 
+QValidator::State TClampedSpinBox::validate(QString& input, int& pos) const {
+    bool number = false;
+    const int v = input.toInt(&number);
+    if (number && v > maximum()) {
+        input = QString::number(maximum());
+        pos = static_cast<int>(input.size());
+        return QValidator::Acceptable;
+    }
+    return QSpinBox::validate(input, pos);
+}
+
 TfrmPreferences::TfrmPreferences(TEditorConfig& settings, const QString& programFolder, bool romOpen, QWidget* parent)
     : QDialog(parent), settings_(settings), programFolder_(programFolder) {
     setObjectName("frmPreferences");
@@ -113,7 +124,7 @@ TfrmPreferences::TfrmPreferences(TEditorConfig& settings, const QString& program
     chkShowGridlinesByDefault = Check(display, d, "chkShowGridlinesByDefault", "Show Gridlines By Default");
     chkIconTransparency = Check(display, d, "chkIconTransparency", "Draw Transparent Icons");
     auto* icon = new QFormLayout;
-    txtIconTransparency = new QSpinBox(display);
+    txtIconTransparency = new TClampedSpinBox(display);
     txtIconTransparency->setObjectName("txtIconTransparency");
     txtIconTransparency->setRange(0, 255);
     icon->addRow("Icon Transparency:", txtIconTransparency);

@@ -2,16 +2,26 @@
 // The preferences: a copy of the settings in controls; OK writes them all, Cancel none.
 
 #include <QDialog>
+#include <QSpinBox>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
 class QButtonGroup;
 class QTabWidget;
 class TEditorConfig;
+
+// A whole-number box that takes a number above its maximum as the maximum, as it is typed, so that
+// what it shows is what will be stored.
+class TClampedSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+};
 
 class TfrmPreferences : public QDialog {
     Q_OBJECT

@@ -1,6 +1,5 @@
 #include "dialogs/frm_SolidityEditor.h"
 
-#include "render/Renderer.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,11 +7,12 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
-#include "widgets/Prompt.h"
-#include "widgets/DialogParts.h"
-#include "settings/classes_configuration.h"
-#include "widgets/VeskHexEdit.h"
 #include "model/IniFile.h"
+#include "render/Renderer.h"
+#include "settings/classes_configuration.h"
+#include "widgets/DialogParts.h"
+#include "widgets/Prompt.h"
+#include "widgets/VeskHexEdit.h"
 
 TfrmSolidityEditor::TfrmSolidityEditor(TROMData& model, TEditorConfig& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),

@@ -13,10 +13,13 @@ TfrmSpecialObjProperties::TfrmSpecialObjProperties(TROMData& rom, int objectInde
     setObjectName("frmSpecialObjProperties");
     setWindowTitle("Special Object Properties");
     setFixedSize(400, 192);
+    int labelsEnd = 0;
     auto label = [&](const char* name, const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
         l->move(x, y + 3);
+        l->adjustSize();
+        labelsEnd = std::max(labelsEnd, l->x() + l->width());
     };
     label("lblRoom", "Room:", 8, 8);
     label("lblID", "ID:", 8, 32);
@@ -35,6 +38,10 @@ TfrmSpecialObjProperties::TfrmSpecialObjProperties(TROMData& rom, int objectInde
         VeskHexEdit[i]->setGeometry(80, 56 + 24 * i, 49, 21);
         VeskHexEdit[i]->setText(QString::fromStdString(HexByte(object_.Extra[static_cast<size_t>(i)])));
     }
+    // The boxes keep a gap after the widest label, whatever the font.
+    const int boxes = std::max(80, labelsEnd + 6);
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, VeskHexEdit[0], VeskHexEdit[1], VeskHexEdit[2], VeskHexEdit[3]})
+        w->move(boxes, w->y());
     auto* ok = new QPushButton("&OK", this);
     ok->setObjectName("cmdOK");
     ok->setGeometry(240, 160, 75, 25);
@@ -67,8 +74,9 @@ void TfrmSpecialObjProperties::cmdOKClick() {
         }
         extra[i] = *v;
     }
-    object_.Screen = static_cast<uint8_t>(*room);
-    if (ComboBox2->currentIndex() >= 0) object_.Kind = static_cast<uint8_t>(ComboBox2->currentIndex());
-    for (int i = 0; i < 4; ++i) object_.Extra[static_cast<size_t>(i)] = static_cast<uint8_t>(extra[i]);
+    chosen_ = object_;
+    chosen_.Screen = static_cast<uint8_t>(*room);
+    if (ComboBox2->currentIndex() >= 0) chosen_.Kind = static_cast<uint8_t>(ComboBox2->currentIndex());
+    for (int i = 0; i < 4; ++i) chosen_.Extra[static_cast<size_t>(i)] = static_cast<uint8_t>(extra[i]);
     accept();
 }

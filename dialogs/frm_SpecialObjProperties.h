@@ -3,9 +3,10 @@
 
 #include <QDialog>
 
+#include "model/classes_specobj.h"
+
 class QComboBox;
 class TROMData;
-class TSpecObj;
 class TVeskHexEdit;
 
 class TfrmSpecialObjProperties : public QDialog {
@@ -15,9 +16,12 @@ public:
     QComboBox* ComboBox1;  // "Room:": the screen position the object stands on
     QComboBox* ComboBox2;  // "ID:": the object's kind
     TVeskHexEdit* VeskHexEdit[4];
-    // Checks every box first; writes nothing and tells the user when one cannot be read.
+    // Checks every box; tells the user and stays open when one cannot be read.
     void cmdOKClick();
+    // After OK: the object as the boxes say. The caller writes it.
+    TSpecObj Chosen() const { return chosen_; }
 
 private:
-    TSpecObj& object_;
+    const TSpecObj& object_;
+    TSpecObj chosen_;
 };

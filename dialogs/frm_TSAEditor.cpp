@@ -1,11 +1,12 @@
 #include "dialogs/frm_TSAEditor.h"
 
-#include "render/Renderer.h"
 #include <QCloseEvent>
 #include <QShowEvent>
 
 #include "dialogs/frm_TileEditor.h"
 #include "model/IniFile.h"
+#include "render/Renderer.h"
+#include "widgets/Prompt.h"
 
 namespace {
 constexpr int SheetView = 256;  // the 128x128 sheet at scale 2
@@ -20,7 +21,6 @@ TfrmTSA::TfrmTSA(TDocument& document, TEditorConfig& settings, QWidget* parent)
     setWindowTitle("TSA Editor");
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(256, 275);
-    move(626, 380);
 
     imgTSA = new TImageView(this, 2);
     imgTSA->setObjectName("imgTSA");
@@ -40,6 +40,14 @@ TfrmTSA::TfrmTSA(TDocument& document, TEditorConfig& settings, QWidget* parent)
 
     connect(imgTSA, &TImageView::MouseMove, this, &TfrmTSA::imgTSAMouseMove);
     connect(imgTSA, &TImageView::MouseUp, this, &TfrmTSA::imgTSAMouseUp);
+}
+
+QPoint TfrmTSA::PlaceBeside(const QRect& mainFrame, const QSize& frameSize, const QRect& screen) {
+    const QPoint right(mainFrame.right() + 1, mainFrame.top());
+    if (screen.isEmpty() || right.x() + frameSize.width() - 1 <= screen.right()) return right;
+    const QPoint left(mainFrame.left() - frameSize.width(), mainFrame.top());
+    if (left.x() >= screen.left()) return left;
+    return {screen.right() + 1 - frameSize.width(), mainFrame.top()};
 }
 
 void TfrmTSA::showEvent(QShowEvent* e) {
@@ -108,10 +116,15 @@ void TfrmTSA::EditTile() {
     Tfrm16x16TileEditor editor(document_.Model(), settings_, this, parentWidget());
     editor.TileNumber = tile_;
     // The tile editor's OK writes the tile; storing the page makes it one undo step.
+    if (editor.exec() != QDialog::Accepted) return;
+    TROMData& model = document_.Model();
     TEditTransaction edit = document_.Edit("Edit Tile", int(TChange::Graphics));
-    if (editor.exec() == QDialog::Accepted) {
-        document_.Model().StorePatternBuffer();
-        edit.Commit();
-        DrawSheet();
+    if (!model.WriteTile(tile_, editor.Grid)) {
+        // The page lies past the ROM's pattern pages: nothing was written, and the picture keeps the ROM's tiles.
+        model.LoadPatternBuffer();
+        TPrompter::Current().Message(this, "Pattern page $" + QString::fromStdString(HexByte(model.CurrentStage->GetBGPatternTable())) +
+                                               " lies past the pattern pages of this ROM, so the tile cannot be written.");
     }
+    edit.Commit();
+    DrawSheet();
 }

@@ -26,6 +26,9 @@ public:
     // Opens the tile editor on the chosen tile; its OK stores the page as one undo step.
     void EditTile();
     int Tile() const { return tile_; }
+    // Where the window's frame goes: right of the main window's frame, top edges level, or left of it
+    // when the screen has no room on the right (and no more room on the left either: at the screen's edge).
+    static QPoint PlaceBeside(const QRect& mainFrame, const QSize& frameSize, const QRect& screen);
 
     int FrameX = 0;
     int FrameY = 0;

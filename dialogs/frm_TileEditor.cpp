@@ -121,7 +121,4 @@ void Tfrm16x16TileEditor::imgAvailPalMouseUp(const TViewMouse& m) {
     }
 }
 
-void Tfrm16x16TileEditor::cmdOKClick() {
-    model_.WriteTile(TileNumber, Grid);
-    accept();
-}
+void Tfrm16x16TileEditor::cmdOKClick() { accept(); }

@@ -33,7 +33,7 @@ public:
     int TileNumber = 0;
     uint8_t PrimaryColour = 0;
     uint8_t SecondaryColour = 0;
-    TTileGrid Grid;  // the working copy of the tile, written only by OK
+    TTileGrid Grid;  // the tile as painted; after OK the caller writes it
 
     void FormShow();
     void DrawTileView();

@@ -63,6 +63,12 @@ std::vector<uint8_t> ReadRegularFile(const std::string& path) { return ReadAll<s
 
 std::string ReadRegularTextFile(const std::string& path) { return ReadAll<std::string>(path); }
 
+std::string NotARegularFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return NotRegular(path, st.st_mode).what();
+}
+
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
     namespace fs = std::filesystem;
     std::error_code ec;

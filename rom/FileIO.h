@@ -12,6 +12,8 @@
 // or the system's reason when the file is missing or cannot be read.
 std::vector<uint8_t> ReadRegularFile(const std::string& path);
 std::string ReadRegularTextFile(const std::string& path);
+// The refusal text for a path that exists and is no regular file; empty for a regular or missing one.
+std::string NotARegularFile(const std::string& path);
 
 // Writes the bytes to a temporary file beside path, flushes them to the disk and renames it over path.
 // Writing through a link replaces the file it names; an existing file keeps its permissions, a new one

@@ -170,7 +170,11 @@ void TEditorConfig::RestoreDefaults() {
     disableEnemyDeletePrompt_ = false;
 }
 
-void TEditorConfig::AddRecentFile(const std::string& path) {
+void TEditorConfig::AddRecentFile(const std::string& given) {
+    // Stored whole, so that a ROM opened through a relative path reopens from any folder.
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::absolute(given, ec);
+    const std::string path = ec ? given : whole.lexically_normal().string();
     const std::string wanted = ToLower(path);
     int found = -1;
     for (int i = 0; i < RecentSlots && found < 0; ++i)

@@ -14,7 +14,9 @@ void TObjectTool::Press(const TPointer& p) {
     const bool shift = p.Modifiers & Qt::ShiftModifier, ctrl = p.Modifiers & Qt::ControlModifier;
     const bool right = p.Buttons & Qt::RightButton;
     state_.DragKind = TDragKind::None;
-    state_.DragIndex = Model().EnemyAt(p.X, p.Y);
+    // Only what the view shows can be picked.
+    const uint8_t shown = host_.Shown();
+    state_.DragIndex = (shown & 1) ? Model().EnemyAt(p.X, p.Y) : -1;
     if (state_.DragIndex >= 0) {
         state_.DragKind = TDragKind::Enemy;
         if (right) {
@@ -30,7 +32,7 @@ void TObjectTool::Press(const TPointer& p) {
         }
         return;
     }
-    state_.DragIndex = Model().SpecObjAt(p.X, p.Y);
+    state_.DragIndex = (shown & 2) ? Model().SpecObjAt(p.X, p.Y) : -1;
     if (state_.DragIndex >= 0) {
         state_.DragKind = TDragKind::SpecObj;
         if (right && shift)

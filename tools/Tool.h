@@ -2,6 +2,7 @@
 // Mouse gestures over the document: a tool takes press, move and release in picture pixels (the
 // view's position divided by its scale) and edits through the document's transactions.
 
+#include <QString>
 #include <Qt>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,8 @@ struct TToolHost {
     std::function<void(int index)> OpenSpecObjProperties;
     // What the View menu shows: bit 0 enemies, bit 1 special objects.
     std::function<uint8_t()> Shown;
+    // An edit that was refused, and why.
+    std::function<void(const QString& why)> Refused;
 };
 
 class TTool {

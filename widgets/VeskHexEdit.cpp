@@ -12,6 +12,11 @@ bool TVeskHexEdit::Accepts(QChar c) {
 std::optional<int> TVeskHexEdit::Value() const { return ParseHex(text().toStdString()); }
 
 void TVeskHexEdit::keyPressEvent(QKeyEvent* e) {
+    // Enter and Escape belong to the dialog: its default button, its Cancel. The line edit passes them on.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
     // Keys that are not characters (Delete, arrows, Home, ...) keep working; every character that is
     // not a hexadecimal digit or backspace is dropped, control characters such as Ctrl+V included.
     const QString text = e->text();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QStandardItemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -48,8 +49,7 @@ struct Editor : TOpenEditor {
 // The names the file list shows, once the folder has been read.
 QStringList ListedFiles(const TfrmOpenDialog& d) {
     QStringList names;
-    const QModelIndex root = d.FileListBox->rootIndex();
-    for (int r = 0; r < d.FileModel()->rowCount(root); ++r) names << d.FileModel()->index(r, 0, root).data().toString();
+    for (int r = 0; r < d.FileModel()->rowCount(); ++r) names << d.FileModel()->index(r, 0).data().toString();
     names.sort();
     return names;
 }
@@ -162,8 +162,10 @@ private slots:
         TfrmOpenDialog d(settings, folder.Folder(), nullptr);
         d.show();
         QVERIFY(d.isVisible());
-        QCOMPARE(prompt.texts.size(), 1);
+        const QSize size = d.size();
+        QTRY_COMPARE(prompt.texts.size(), 1);
         QVERIFY(prompt.texts[0].contains("data.dat"));
+        QCOMPARE(d.size(), size);
         QCOMPARE(d.cbDataFile->count(), 0);
         // The rest of the preparation still happens.
         QVERIFY(d.chkAutoCheckROMType->isChecked());
@@ -219,14 +221,14 @@ private slots:
         ok->click();
         QCOMPARE(prompt.texts, QStringList({"Please select a valid file."}));
         QCOMPARE(prompt.captions.last(), QString("Quillborn v0.1 ~ The TMNT Editor"));
-        d.FileListBox->setCurrentIndex(d.FileModel()->index(second));
+        d.FileListBox->setCurrentIndex(d.FileIndex(second));
         QFile::remove(second);
         ok->click();
         QCOMPARE(prompt.texts.size(), 2);
         QVERIFY(d.isVisible());
         QVERIFY(d.ROMPath.isEmpty());
 
-        d.FileListBox->setCurrentIndex(d.FileModel()->index(folder.Rom()));
+        d.FileListBox->setCurrentIndex(d.FileIndex(folder.Rom()));
         d.cbDataFile->setCurrentIndex(0);
         d.chkAutoCheckROMType->setChecked(false);
         ok->click();
@@ -279,7 +281,7 @@ private slots:
         d.cmdApplicationDirectory->click();
         QCOMPARE(d.CurrentFolder(), folder.Folder());
         // The file list and the drive selector follow the folder tree.
-        QCOMPARE(d.FileModel()->filePath(d.FileListBox->rootIndex()), folder.Folder());
+        QCOMPARE(d.FileFolder(), folder.Folder());
         QTRY_COMPARE(ListedFiles(d), QStringList({"game.nes"}));
         const QString volume = d.DriveCombo->currentData().toString();
         if (d.DriveCombo->count() > 0) QVERIFY(volume == "/" || folder.Folder().startsWith(volume + "/"));
@@ -291,13 +293,13 @@ private slots:
         // F5 reads everything again, in the same folder.
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        const QFileSystemModel* before = d.FileModel();
+        const QStandardItemModel* before = d.FileModel();
         QTest::keyClick(d.FileListBox, Qt::Key_F5);
         QVERIFY(d.FileModel() != before);
         QCOMPARE(d.CurrentFolder(), folder.Folder());
         QTRY_COMPARE(ListedFiles(d), QStringList({"game.nes"}));
         // Escape closes without a result, even with a file selected.
-        d.FileListBox->setCurrentIndex(d.FileModel()->index(folder.Rom()));
+        d.FileListBox->setCurrentIndex(d.FileIndex(folder.Rom()));
         QTest::keyClick(d.FileListBox, Qt::Key_Escape);
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
@@ -317,14 +319,14 @@ private slots:
         // Cancel with a file selected opens nothing.
         WhenShown<TfrmOpenDialog>([&](TfrmOpenDialog& d) {
             QCOMPARE(d.CurrentFolder(), folder.Folder() + "/Hacks");
-            d.FileListBox->setCurrentIndex(d.FileModel()->index(hack));
+            d.FileListBox->setCurrentIndex(d.FileIndex(hack));
             d.findChild<QPushButton*>("cmdCancel")->click();
         });
         w.Actions().actOpenROM->trigger();
         QVERIFY(!w.Model());
 
         WhenShown<TfrmOpenDialog>([&](TfrmOpenDialog& d) {
-            d.FileListBox->setCurrentIndex(d.FileModel()->index(hack));
+            d.FileListBox->setCurrentIndex(d.FileIndex(hack));
             d.chkAutoCheckROMType->setChecked(false);
             d.findChild<QPushButton*>("cmdOK")->click();
         });
@@ -654,18 +656,22 @@ private slots:
 
     // ---------------------------------------------------------------- emulator
 
-    void emulatorParameterStrings() {
+    void emulatorArguments() {
+        using Args = std::vector<std::string>;
         struct Case {
             int mode;
-            std::optional<std::string> params;
+            std::optional<Args> args;
         };
         const std::string rom = "/home/me/My Hacks/tmnt.nes";
-        const Case cases[] = {{0, " /home/me/My Hacks/tmnt.nes"},
-                              {1, " /home/me/My Hacks/tmnt.nes"},
-                              {2, " \"/home/me/My Hacks/tmnt.nes\""},
+        // "Normal" splits as a command line by design; the other two pass the path whole.
+        const Case cases[] = {{0, Args{"/home/me/My", "Hacks/tmnt.nes"}},
+                              {1, Args{rom}},
+                              {2, Args{rom}},
                               {3, std::nullopt},
                               {255, std::nullopt}};
-        for (const Case& c : cases) QCOMPARE(EmulatorParameters(c.mode, rom), c.params);
+        for (const Case& c : cases) QCOMPARE(EmulatorArguments(c.mode, rom), c.args);
+        QCOMPARE(EmulatorArguments(2, "/a \"b\" c.nes"), std::optional<Args>(Args{"/a \"b\" c.nes"}));
+        QCOMPARE(SplitCommandLine("  -x \"two words\"  three "), (Args{"-x", "two words", "three"}));
     }
 
     void emulatorMenuItem() {
@@ -747,9 +753,10 @@ private slots:
             {0, false, true, {"1", "[{rom}]"}},
             {2, false, false, {"1", "[{rom}]"}},
             {1, false, false, {"1", "[{rom}]"}},
-            // Unquoted, a path with spaces arrives in pieces, as on any command line.
+            // "Normal": a path with spaces arrives in pieces, as on any command line; the short-name
+            // setting has no short names here and passes the path whole.
             {0, true, false, {"3", "[{dir}/My]", "[Hacks/tmnt]", "[hack.nes]"}},
-            {1, true, false, {"3", "[{dir}/My]", "[Hacks/tmnt]", "[hack.nes]"}},
+            {1, true, false, {"1", "[{rom}]"}},
             {2, true, true, {"1", "[{rom}]"}},
             {3, false, false, {}},
         };

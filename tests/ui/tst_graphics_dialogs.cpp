@@ -89,7 +89,9 @@ private slots:
         QVERIFY(tsa);
         QCOMPARE(tsa->windowTitle(), QString("TSA Editor"));
         QCOMPARE(tsa->size(), QSize(256, 275));
-        QCOMPARE(tsa->pos(), QPoint(626, 380));
+        // Beside the main window, not over its map and picker (this screen is too small for either side).
+        const QRect screen = e.w->screen()->availableGeometry();
+        QCOMPARE(tsa->pos(), TfrmTSA::PlaceBeside(e.w->frameGeometry(), tsa->frameGeometry().size(), screen));
         QVERIFY(tsa->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(tsa->windowType(), Qt::Tool);
         QVERIFY(tsa->isVisible());
@@ -110,6 +112,20 @@ private slots:
         QCOMPARE(e.w->findChildren<TfrmTSA*>().size(), 1);
         QCOMPARE(e.w->State.TSATile, 0x21);
         QVERIFY(!e.rom().Modified());
+    }
+
+    void tsaEditorGoesBesideTheMainWindow() {
+        struct Case {
+            QRect main;
+            QPoint at;
+        };
+        const QRect screen(0, 0, 1920, 1080);
+        const QSize tsa(260, 300);
+        for (const Case& c : {Case{{100, 50, 640, 520}, {740, 50}},       // room on the right
+                              Case{{1500, 80, 640, 520}, {1240, 80}},     // only on the left
+                              Case{{100, 80, 1800, 520}, {1660, 80}}}) {  // neither: at the screen's edge
+            QCOMPARE(TfrmTSA::PlaceBeside(c.main, tsa, screen), c.at);
+        }
     }
 
     void tsaChoosingFramesTheTileAndFeedsThePicker() {
@@ -510,6 +526,9 @@ private slots:
             Press(d.imgTile, Qt::LeftButton, 1, 50);
             Press(d.imgTile, Qt::LeftButton, 159, 50);
             d.cmdOK->click();
+            // The dialog hands the tile over; its caller writes it.
+            QCOMPARE(e.bytes(), e.original);
+            QVERIFY(e.rom().WriteTile(d.TileNumber, d.Grid));
             const TOffset tile = PageOffset(e.rom(), e.rom().CurrentStage->GetBGPatternTable()) + 16 * 0x10;
             for (int r = 0; r < 8; ++r) {
                 const uint8_t want = r == 2 ? 0x81 : 0x00;

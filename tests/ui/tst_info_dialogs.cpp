@@ -1,5 +1,6 @@
 // Navigation, property, information and preferences windows, on a real main window.
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,7 +116,9 @@ private slots:
         dialog.chkUnknownBit[0]->setChecked(false);
         dialog.chkUnknownBit[4]->setChecked(true);
         dialog.cmdOKClick();
-        QCOMPARE(int(enemy.Flags), 0x20 | 0x08 | 5);
+        // The dialog hands the flags over; the enemy is the caller's to change.
+        QCOMPARE(int(dialog.ChosenFlags()), 0x20 | 0x08 | 5);
+        QCOMPARE(int(enemy.Flags), 0xA3);
 
         // The Sprite Change 2 view lists the enemies of the stage's second sprite change page.
         TfrmEnemyProperties second(e.rom(), 0, 2, e.w.get());
@@ -125,6 +128,14 @@ private slots:
         TfrmEnemyProperties high(e.rom(), 0, 0, e.w.get());
         QCOMPARE(high.cbEnemyList->currentIndex(), -1);
         QCOMPARE(int(high.ChosenFlags()), 7);
+
+        // Long names show whole, in the box and in its list.
+        e.rom().EnemyNames[0x10 * 8 + 1] = "$81 - A Foot Soldier With A Rather Long Name Indeed";
+        TfrmEnemyProperties wide(e.rom(), 0, 0, e.w.get());
+        const int needed = wide.cbEnemyList->fontMetrics().horizontalAdvance(QString::fromStdString(e.rom().EnemyNames[0x10 * 8 + 1]));
+        QVERIFY(wide.cbEnemyList->width() > needed);
+        QVERIFY(wide.cbEnemyList->view()->minimumWidth() > needed);
+        QVERIFY(wide.cbEnemyList->geometry().right() < wide.width());
     }
 
     void specialObjectFieldsAreEdited() {
@@ -138,14 +149,23 @@ private slots:
         dialog.VeskHexEdit[2]->setText("");
         dialog.cmdOKClick();
         QCOMPARE(e.prompt.texts.last(), QString("Unknown 3 must be a hexadecimal value."));
-        QCOMPARE(int(obj.Extra[2]), 7);  // nothing written
+        QVERIFY(dialog.result() != QDialog::Accepted);
         dialog.VeskHexEdit[2]->setText("fe");
         dialog.ComboBox1->setCurrentText("04");
         dialog.ComboBox2->setCurrentIndex(9);
         dialog.cmdOKClick();
-        QCOMPARE(int(obj.Extra[2]), 0xFE);
-        QCOMPARE(int(obj.Screen), 4);
-        QCOMPARE(int(obj.Kind), 9);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const TSpecObj chosen = dialog.Chosen();
+        QCOMPARE(int(chosen.Extra[2]), 0xFE);
+        QCOMPARE(int(chosen.Extra[3]), 8);
+        QCOMPARE(int(chosen.Screen), 4);
+        QCOMPARE(int(chosen.Kind), 9);
+        QCOMPARE(int(obj.Extra[2]), 7);  // the caller writes it
+        // Every label keeps a gap before its box.
+        for (int i = 0; i < 4; ++i) {
+            const auto* label = dialog.findChild<QLabel*>(QString("lblUnknown%1").arg(i + 1));
+            QVERIFY(label->geometry().right() + 4 < dialog.VeskHexEdit[i]->x());
+        }
     }
 
     void propertyEditsAreOneUndoStep() {
@@ -219,6 +239,26 @@ private slots:
         QCOMPARE(lines.size(), 16);
         QCOMPARE(lines.first(), QString("Ctrl + Alt + P - Preferences"));
         QCOMPARE(lines.last(), QString("Page Down - Go to the previous level"));
+    }
+
+    void iconTransparencyStoresWhatItShows() {
+        Editor e;
+        TEditorConfig& s = e.w->Settings();
+        struct Case {
+            QString typed, shown;
+            uint8_t stored;
+        };
+        for (const Case& c : {Case{"300", "255", 255}, Case{"999", "255", 255}, Case{"256", "255", 255}, Case{"25", "25", 25},
+                              Case{"255", "255", 255}, Case{"7", "7", 7}}) {
+            TAnsweringPreferences p(s, e.folder.Folder(), true, e.w.get());
+            p.show();
+            p.txtIconTransparency->setFocus();
+            p.txtIconTransparency->selectAll();
+            QTest::keyClicks(p.txtIconTransparency, c.typed);
+            QCOMPARE(p.txtIconTransparency->text(), c.shown);
+            p.cmdOKClick();
+            QCOMPARE(s.IconOpaque(), c.stored);
+        }
     }
 
     void preferencesWriteEverySettingBackOnOK() {

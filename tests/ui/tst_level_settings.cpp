@@ -358,7 +358,8 @@ private slots:
         Editor e;
         TfrmLevelSettings d(e.rom(), e.w.get());
         QCOMPARE(d.windowTitle(), QString("Level Settings"));
-        QCOMPARE(d.size(), QSize(432, 398));
+        QCOMPARE(d.height(), 398);
+        QVERIFY(d.width() >= 432);
         QCOMPARE(d.pgcPatternTableSettings->count(), 4);
         QStringList tabs;
         for (int i = 0; i < 4; ++i) tabs << d.pgcPatternTableSettings->tabText(i);
@@ -401,6 +402,14 @@ private slots:
         QCOMPARE(d.imgSpriteChange->Image(), Page(e.rom(), 0x00, 1));
         QVERIFY(Page(e.rom(), 0x10, 1) != Page(e.rom(), 0x10, 0));
         QCOMPARE(e.bytes(), e.original);
+        // Every caption whole: each tab as wide as its text needs, all of them inside the dialog.
+        d.show();
+        const QTabBar* bar = d.pgcPatternTableSettings->tabBar();
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(bar->tabRect(i).width() > bar->fontMetrics().horizontalAdvance(tabs[i]));
+            QVERIFY(bar->mapTo(&d, bar->tabRect(i).topRight()).x() < d.width());
+        }
+        QCOMPARE(d.cmdCancel->geometry().right() + 6, d.width());
     }
 
     void levelSettingsPreviewsFollowTheControls() {

@@ -234,6 +234,12 @@ private slots:
         e.w->SetObjectEditingMode();
         QCOMPARE(e.w->StatusPanels[0]->text(), QString("Object Editing Mode"));
         TEnemy& enemy = e.rom().CurrentStage->Enemies->Items(0);  // screen 0 at (0x20, 0x40)
+        // Hidden enemies cannot be picked.
+        QVERIFY(!e.w->Actions().mnuEnemies->isChecked());
+        Press(e.w->imgScreen, Qt::LeftButton, 2 * 0x24, 2 * 0x44);
+        QCOMPARE(int(e.w->State.DragKind), int(TDragKind::None));
+        Release(e.w->imgScreen, Qt::LeftButton, 2 * 0x24, 2 * 0x44);
+        e.w->Actions().mnuEnemies->setChecked(true);
         Press(e.w->imgScreen, Qt::LeftButton, 2 * 0x24, 2 * 0x44);
         QCOMPARE(int(e.w->State.DragKind), int(TDragKind::Enemy));
         Move(e.w->imgScreen, Qt::LeftButton, 2 * 0x55, 2 * 0x33);
@@ -263,11 +269,44 @@ private slots:
         QCOMPARE(int(obj.Y()), 0x60);
         e.w->UndoStack().undo();
         QCOMPARE(int(e.rom().CurrentStage->SpecObjs->Items(0).X()), 0x40);
+
+        // Hidden special objects cannot be picked either.
+        const TSpecObj& restored = e.rom().CurrentStage->SpecObjs->Items(0);
+        e.w->Actions().mnuSpecialObjects->setChecked(false);
+        Press(e.w->imgScreen, Qt::LeftButton, 2 * restored.X() + 4, 2 * restored.Y() + 4);
+        QCOMPARE(int(e.w->State.DragKind), int(TDragKind::None));
+        Move(e.w->imgScreen, Qt::LeftButton, 2 * 0x91, 2 * 0x61);
+        Release(e.w->imgScreen, Qt::LeftButton, 2 * 0x91, 2 * 0x61);
+        QCOMPARE(int(restored.X()), 0x40);
+        QVERIFY(e.w->UndoStack().canRedo());  // no new step replaced the undone one
+    }
+
+    void objectModeShowsWhatItEdits() {
+        Editor e;
+        // Entering object editing with nothing shown ticks both kinds, and says so.
+        e.w->Actions().mnuSpecialObjects->setChecked(false);
+        QCOMPARE(int(e.w->ShowMask()), 0);
+        e.w->Actions().actObjectEditingMode->trigger();
+        QCOMPARE(int(e.w->ShowMask()), 3);
+        QVERIFY(e.w->statusBar()->currentMessage().contains("now shown"));
+        // Adding an enemy while enemies are hidden shows them, so the new one is seen.
+        e.w->SetMapEditingMode();
+        e.w->Actions().mnuEnemies->setChecked(false);
+        e.w->Actions().actAddEnemy->trigger();
+        QVERIFY(e.w->Actions().mnuEnemies->isChecked());
+        // Delete and properties take only what is shown.
+        e.w->SetObjectEditingMode();
+        e.w->Actions().mnuEnemies->setChecked(false);
+        const int before = e.rom().CurrentStage->Enemies->Count();
+        Press(e.w->imgScreen, Qt::RightButton, 2 * 0x24, 2 * 0x44, Qt::ControlModifier);
+        QCOMPARE(e.rom().CurrentStage->Enemies->Count(), before);
+        QVERIFY(!e.prompt.texts.contains("Are you sure that you wish to delete this enemy?"));
     }
 
     void deletingAndAddingEnemies() {
         Editor e(StandardLevels(), 5);
         e.w->SetObjectEditingMode();
+        e.w->Actions().mnuEnemies->setChecked(true);
         const int before = e.rom().CurrentStage->Enemies->Count();
         e.prompt.answers = {TAnswer::No};
         Press(e.w->imgScreen, Qt::RightButton, 2 * 0x24, 2 * 0x44, Qt::ControlModifier);

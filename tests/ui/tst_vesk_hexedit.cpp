@@ -1,5 +1,8 @@
 // The hexadecimal edit box: the key filter and the reading of its value.
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QtTest>
@@ -52,6 +55,34 @@ private slots:
         box.end(false);
         Type(&box, typed);
         QCOMPARE(box.text(), QString("1"));
+    }
+
+    void enterAndEscapeReachTheDialog() {
+        struct Case {
+            int key;
+            QString text;
+            int result;
+        };
+        for (const Case& c : {Case{Qt::Key_Return, "\r", QDialog::Accepted}, Case{Qt::Key_Enter, "\r", QDialog::Accepted},
+                              Case{Qt::Key_Escape, QString(QChar(27)), QDialog::Rejected}}) {
+            QDialog dialog;
+            auto* box = new TVeskHexEdit(&dialog);
+            auto* ok = new QPushButton("OK", &dialog);
+            ok->setDefault(true);
+            QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+            auto* layout = new QVBoxLayout(&dialog);
+            layout->addWidget(box);
+            layout->addWidget(ok);
+            dialog.setResult(-1);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            box->setFocus();
+            box->setText("1F");
+            QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+            QCOMPARE(dialog.result(), c.result);
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(box->text(), QString("1F"));
+        }
     }
 
     void caseIsKeptAndReadAsHex() {
