@@ -40,3 +40,4 @@ int CmdDump(const TCliArgs& args);
 int CmdRepack(const TCliArgs& args);
 int CmdRender(const TCliArgs& args);
 int CmdIPS(const TCliArgs& args);
+int CmdPatch(const TCliArgs& args);
