@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench fuzz fuzz-smoke clean
+.PHONY: all deps configure build run test bench fuzz fuzz-smoke fuzz-patch clean
 
 all: build
 
@@ -50,3 +50,13 @@ fuzz-smoke: $(FUZZ_BUILD)/bin/quillborn-fuzz
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)
+
+# The patch fuzzer (IPS and BPS readers and writers), built beside the model's.
+$(FUZZ_BUILD)/bin/quillborn-fuzz-patch: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUILLBORN_UI=OFF -DQUILLBORN_TESTS=OFF -DQUILLBORN_BENCH=OFF -DQUILLBORN_FUZZ=ON > /dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillborn-fuzz-patch
+
+# Runs it until stopped (or FUZZ_SECONDS=N) from fuzz/seeds-patch and the kept crash inputs.
+fuzz-patch: $(FUZZ_BUILD)/bin/quillborn-fuzz-patch
+	@fuzz/run-fuzzer-patch $(FUZZ_BUILD)/bin/quillborn-fuzz-patch $${FUZZ_SECONDS:-0}

@@ -64,14 +64,14 @@ int HeaderGrowth(uint32_t len, TAction a) { return HeaderSize(len + 1, a) - Head
 // Chains of earlier positions with the same hash of the next 4 bytes, over the source (built at once) and
 // over the target (built as the search passes).
 
-constexpr int HashBits = 18;
+constexpr int MaxHashBits = 18;
 constexpr uint32_t NoPos = std::numeric_limits<uint32_t>::max();
 
 // Chains keyed by the next Width bytes: 4 finds short matches, 16 finds long ones past a crowd of short.
 template <size_t Width>
 class TChains {
 public:
-    explicit TChains(size_t size) : head_(size_t{1} << HashBits, NoPos), prev_(size, NoPos) {}
+    explicit TChains(size_t size) : bits_(BitsFor(size)), head_(size_t{1} << bits_, NoPos), prev_(size, NoPos) {}
     // Inside a run of one value only the run's first position goes in: it matches longest, and a chain
     // full of one run's positions would hide every other run.
     void Insert(const std::vector<uint8_t>& bytes, uint32_t pos) {
@@ -86,15 +86,22 @@ public:
     uint32_t Next(uint32_t pos) const { return prev_[pos]; }
 
 private:
-    static uint32_t Hash(const uint8_t* p) {
+    uint32_t Hash(const uint8_t* p) const {
         uint64_t h = 0;
         for (size_t k = 0; k < Width; k += 4) {
             uint32_t v;
             std::memcpy(&v, p + k, 4);
             h = (h ^ v) * 0x9E3779B97F4A7C15ull;
         }
-        return static_cast<uint32_t>(h >> (64 - HashBits));
+        return static_cast<uint32_t>(h >> (64 - bits_));
     }
+    // About one head per position, within bounds.
+    static int BitsFor(size_t size) {
+        int bits = 8;
+        while (bits < MaxHashBits && (size_t{1} << bits) < size) ++bits;
+        return bits;
+    }
+    int bits_;
     std::vector<uint32_t> head_, prev_;
 };
 
@@ -338,16 +345,18 @@ public:
         return EditorError((name_.empty() ? std::string("This is not") : "\"" + name_ + "\" is not") + " a valid BPS patch: " + why);
     }
     uint64_t Number(const char* what) {
+        const size_t start = pos_;
+        auto fail = [&](const char* why) { return Fail(std::string("the ") + what + " at patch byte " + std::to_string(start) + why); };
         uint64_t data = 0, shift = 1;
         for (;;) {
-            if (pos_ >= end_) throw Fail(std::string("the ") + what + " at patch byte " + std::to_string(pos_) + " is cut off.");
+            if (pos_ >= end_) throw fail(" is cut off.");
             const uint8_t x = p_[pos_++];
             // Past 2^63 nothing in a patch makes sense.
             const unsigned __int128 add = static_cast<unsigned __int128>(x & 0x7F) * shift;
-            if (add + data > (uint64_t{1} << 63)) throw Fail(std::string("the ") + what + " at patch byte " + std::to_string(pos_ - 1) + " is too large.");
+            if (add + data > (uint64_t{1} << 63)) throw fail(" is too large.");
             data += static_cast<uint64_t>(add);
             if (x & 0x80) return data;
-            if (shift > (uint64_t{1} << 56)) throw Fail(std::string("the ") + what + " at patch byte " + std::to_string(pos_ - 1) + " is too large.");
+            if (shift > (uint64_t{1} << 56)) throw fail(" is too large.");
             shift <<= 7;
             data += shift;
         }
