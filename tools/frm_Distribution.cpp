@@ -13,7 +13,7 @@
 #include "app/UiCommon.h"
 #include "app/frm_EditorMain.h"
 #include "rom/Errors.h"
-#include "tools/core_ips.h"
+#include "tools/core_patch.h"
 
 TfrmDistribution::TfrmDistribution(TfrmEditorMain& main, QWidget* parent) : QDialog(parent), main_(main) {
     setObjectName("frmDistribution");
@@ -33,7 +33,9 @@ TfrmDistribution::TfrmDistribution(TfrmEditorMain& main, QWidget* parent) : QDia
     cbPatchFormat = new QComboBox(this);
     cbPatchFormat->setObjectName("cbPatchFormat");
     cbPatchFormat->addItem("IPS");
+    cbPatchFormat->addItem("BPS");
     cbPatchFormat->setCurrentIndex(0);
+    cbPatchFormat->setToolTip("Follows the output patch's extension, .ips or .bps");
     auto* ok = new QPushButton("&OK", this);
     ok->setObjectName("cmdOK");
     ok->setDefault(true);
@@ -63,6 +65,10 @@ TfrmDistribution::TfrmDistribution(TfrmEditorMain& main, QWidget* parent) : QDia
 
     connect(cmdOriginal, &QPushButton::clicked, this, &TfrmDistribution::cmdOriginalClick);
     connect(cmdOutput, &QPushButton::clicked, this, &TfrmDistribution::cmdOutputClick);
+    // The format follows the output name; choosing a format renames the output.
+    connect(txtOutputPatch, &QLineEdit::textChanged, this, [this] { cbPatchFormat->setCurrentIndex(PatchFormat() == TPatchFormat::BPS ? 1 : 0); });
+    connect(cbPatchFormat, &QComboBox::activated, this, &TfrmDistribution::cbPatchFormatChange);
+    cbPatchFormat->setCurrentIndex(PatchFormat() == TPatchFormat::BPS ? 1 : 0);
     connect(ok, &QPushButton::clicked, this, &TfrmDistribution::cmdOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -83,6 +89,12 @@ QString TfrmDistribution::ChooseSaveFile(const QString& title, const QString& fo
     QFileDialog dialog(this, title, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
+    // A name typed without an extension takes the chosen filter's.
+    for (const QString& f : filter.split(";;"))
+        if (f.contains("*." + suffix)) dialog.selectNameFilter(f);
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f.mid(f.indexOf("*.") + 2).chopped(1));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }
@@ -96,15 +108,26 @@ void TfrmDistribution::cmdOriginalClick() {
 }
 
 void TfrmDistribution::cmdOutputClick() {
-    const QString name =
-        ChooseSaveFile("Please enter the name of your patch", StartFolderFor(txtOutputPatch->text()), "IPS File (*.ips)", "ips");
+    const QString name = ChooseSaveFile("Please enter the name of your patch", StartFolderFor(txtOutputPatch->text()),
+                                        "BPS File (*.bps);;IPS File (*.ips)", PatchFormat() == TPatchFormat::BPS ? "bps" : "ips");
     if (name.isEmpty()) return;
     txtOutputPatch->setText(name);
     txtOutputPatch->setCursorPosition(static_cast<int>(txtOutputPatch->text().size()));
 }
 
+TPatchFormat TfrmDistribution::PatchFormat() const { return PatchFormatForName(Std(PatchPath())).value_or(TPatchFormat::IPS); }
+
+void TfrmDistribution::cbPatchFormatChange() {
+    const TPatchFormat format = cbPatchFormat->currentIndex() == 1 ? TPatchFormat::BPS : TPatchFormat::IPS;
+    if (format == PatchFormat()) return;
+    QString name = PatchPath();
+    if (PatchFormatForName(Std(name))) name.chop(4);
+    txtOutputPatch->setText(name + PatchExtension(format));
+}
+
 QString TfrmDistribution::PatchPath() const {
     if (!txtOutputPatch->text().isEmpty()) return txtOutputPatch->text();
+    if (!main_.Model()) return {};
     const QFileInfo rom(Q(main_.Model()->ROMFileName()));
     return rom.path() + "/" + rom.completeBaseName() + ".ips";
 }
@@ -117,7 +140,7 @@ void TfrmDistribution::cmdOKClick() {
     }
     TROMData* rom = main_.Model();
     if (!rom) return;
-    if (cbPatchFormat->currentText() == "IPS") {
+    {
         const QString patch = PatchPath();
         // The patch must never replace the ROM it describes, nor the clean ROM it is made against.
         auto same = [](const QString& a, const QString& b) {
@@ -138,7 +161,7 @@ void TfrmDistribution::cmdOKClick() {
         }
         main_.UndoStack().setClean();
         try {
-            CreateIPSFile(Std(txtOriginalROM->text()), rom->ROMFileName(), Std(patch));
+            CreatePatchFile(PatchFormat(), Std(txtOriginalROM->text()), rom->ROMFileName(), Std(patch));
         } catch (const EditorError& e) {
             prompt.Message(this, "The patch could not be written: " + Q(e.what()));
             return;
