@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 
 #include "rom/Errors.h"
 
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 // above the same top without a bottom is dropped: opening that bottom later, where it would first show,
 // costs no more. Apart from the record-length limit this finds the cheapest two-layer patch.
 //
-// Two things keep it fast on large files without changing the result:
+// Three things keep it fast on large files without making the result larger:
 // - Changed bytes are grouped into clusters; an unchanged gap of 32 or more bytes in which every value
 //   leaves at least 3 other bytes separates clusters, which are solved one by one. Across such a gap no
 //   record pays: a plain record split in two saves the gap's length less 5, and a bottom record split in
@@ -43,9 +44,34 @@ namespace fs = std::filesystem;
 // - Inside a cluster, the middle of a long stretch of equal edited bytes that are all changed or all
 //   unchanged is crossed in one step: there, opening a record never beats opening it at the stretch's last
 //   byte, so states only go on or close.
-// Neither is applied near the offset that reads as "EOF", where records must start one byte early.
+// - A cluster that is one run of changed bytes, of at most 8 or without 4 equal bytes in a row, is one
+//   record: plain, or RLE when all its bytes are equal and there are more than 3.
+// None of these is applied near the offset that reads as "EOF", where records must start one byte early.
 
 namespace {
+
+// Eight bytes at a time: a word of one byte value, and whether a word has a zero byte.
+constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+uint64_t Broadcast(uint8_t v) { return Ones * v; }
+uint64_t Load(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+bool HasZeroByte(uint64_t x) { return ((x - Ones) & ~x & Highs) != 0; }
+
+// The first position in [i, end) whose byte is not v; end when none. Blocks go through memcmp, which the
+// C library runs wide.
+size_t FirstNot(const uint8_t* p, size_t i, size_t end, uint8_t v) {
+    constexpr size_t Block = 256;
+    uint8_t pattern[Block];
+    std::memset(pattern, v, Block);
+    while (i + Block <= end && std::memcmp(p + i, pattern, Block) == 0) i += Block;
+    const uint64_t b = Broadcast(v);
+    while (i + 8 <= end && Load(p + i) == b) i += 8;
+    while (i < end && p[i] == v) ++i;
+    return i;
+}
 
 enum Top : uint8_t { TopNone = 0, TopPlain = 1, TopRLE = 2 };
 constexpr uint8_t TopOpened = 1, BottomOpened = 2;
@@ -84,7 +110,7 @@ struct TStep {
 
 class TClusterSolver {
 public:
-    TClusterSolver(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited) : clean_(clean), edited_(edited) {}
+    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited) : clean_(clean), edited_(edited) {}
 
     // Appends the records for [lo, hi): bottom layer to 'bottom', top layer to 'top'.
     void Solve(size_t lo, size_t hi, std::vector<TIPSRecord>& bottom, std::vector<TIPSRecord>& top) {
@@ -97,11 +123,11 @@ public:
             ++generation_;
             if (jump > 0) {
                 Jump(i, jump);
-                Keep(i, jump, true);
+                Keep(i, jump, true, hi - i);
                 i += jump;
             } else {
                 Byte(i, hi);
-                Keep(i, 1, !NearEOF(i, i + 1));
+                Keep(i, 1, !NearEOF(i, i + 1), hi - i);
                 ++i;
             }
             if (next_.empty()) throw EditorError("The IPS patch could not be built.");  // unreachable: records can always open
@@ -126,8 +152,7 @@ private:
         const size_t room = IPSMaxRecordLength - LimitMargin - longest;
         const uint8_t v = edited_[i];
         const bool must = Must(i);
-        size_t end = i;
-        while (end < hi && end - i <= room && edited_[end] == v && Must(end) == must) ++end;
+        size_t end = StretchEnd(i, std::min(hi, i + room + 1), v, must);
         if (NearEOF(i, end)) {
             if (i + 3 + MinJump + 1 >= IPSEOFOffset) return 0;
             end = IPSEOFOffset - 3;
@@ -139,6 +164,25 @@ private:
 
     // Each state has a slot: top * 257, plus 1 + the value when a bottom record is open.
     static size_t SlotOf(const TNode& n) { return n.TopKind * 257u + (n.Bottom ? 1u + n.Value : 0u); }
+
+    // The end, at most limit, of the edited bytes equal to v from i on whose changed-or-not flag is must.
+    size_t StretchEnd(size_t i, size_t limit, uint8_t v, bool must) const {
+        const uint8_t* e = edited_.data();
+        const uint8_t* c = clean_.data();
+        const size_t both = std::min(limit, clean_.size());
+        size_t k;
+        if (must) {
+            // Edited bytes of v over clean bytes that are not v, or past the clean file's end.
+            k = FirstNot(e, i, limit, v);
+            if (i < both) {
+                const void* same = std::memchr(c + i, v, std::min(k, both) - i);
+                if (same) k = static_cast<size_t>(static_cast<const uint8_t*>(same) - c);
+            }
+        } else {
+            k = std::min(FirstNot(e, i, both, v), FirstNot(c, i, both, v));
+        }
+        return k;
+    }
 
     void Offer(const TNode& cand) {
         const size_t slot = SlotOf(cand);
@@ -153,8 +197,9 @@ private:
     }
 
     // Drops bottom states that cost at least 8 more than the same top without a bottom, then records the
-    // step's traces.
-    void Keep(size_t pos, size_t len, bool prune) {
+    // step's traces. That top must not be the longer one, unless it cannot reach the length limit in the
+    // rest of the cluster.
+    void Keep(size_t pos, size_t len, bool prune, size_t rest) {
         if (prune) {
             std::array<const TNode*, 3> base{};
             for (const TNode& n : next_)
@@ -165,7 +210,8 @@ private:
                 if (base[t]) cost[t] = base[t]->Cost, topLen[t] = base[t]->TopLen;
             size_t out = 0;
             for (const TNode& n : next_) {
-                const bool drop = n.Bottom && base[n.TopKind] && n.Cost >= cost[n.TopKind] + BottomDropMargin && n.TopLen >= topLen[n.TopKind];
+                const bool drop = n.Bottom && base[n.TopKind] && n.Cost >= cost[n.TopKind] + BottomDropMargin &&
+                                  (n.TopLen >= topLen[n.TopKind] || topLen[n.TopKind] + rest <= IPSMaxRecordLength);
                 if (!drop) next_[out++] = n;
             }
             next_.resize(out);
@@ -341,8 +387,7 @@ private:
         topOut.insert(topOut.end(), std::make_move_iterator(top.rbegin()), std::make_move_iterator(top.rend()));
     }
 
-    const std::vector<uint8_t>& clean_;
-    const std::vector<uint8_t>& edited_;
+    std::span<const uint8_t> clean_, edited_;
     std::vector<TNode> cur_, next_;
     std::array<uint32_t, 3 * 257> stamp_{};
     std::array<uint16_t, 3 * 257> where_{};
@@ -353,6 +398,7 @@ private:
 
 // The first position at or after i, below end, where a and b differ; end when none.
 size_t NextDifference(const uint8_t* a, const uint8_t* b, size_t i, size_t end) {
+    while (i + 256 <= end && std::memcmp(a + i, b + i, 256) == 0) i += 256;
     while (i + 8 <= end) {
         uint64_t x, y;
         std::memcpy(&x, a + i, 8);
@@ -365,19 +411,34 @@ size_t NextDifference(const uint8_t* a, const uint8_t* b, size_t i, size_t end) 
 }
 
 size_t NextSame(const uint8_t* a, const uint8_t* b, size_t i, size_t end) {
+    while (i + 8 <= end && !HasZeroByte(Load(a + i) ^ Load(b + i))) i += 8;
     while (i < end && a[i] != b[i]) ++i;
     return i;
 }
 
 // True when some value fills all but at most 2 bytes of [from, to): a bottom record may then pay across.
-bool NearlyConstant(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+bool NearlyConstant(std::span<const uint8_t> bytes, size_t from, size_t to) {
+    // Such a value is one of the first three bytes.
     for (size_t c = from; c < from + 3 && c < to; ++c) {
         const uint8_t v = bytes[c];
         int other = 0;
-        for (size_t i = from; i < to && other <= 2; ++i) other += bytes[i] != v;
+        for (size_t i = FirstNot(bytes.data(), from, to, v); i < to && other <= 2; i = FirstNot(bytes.data(), i + 1, to, v)) ++other;
         if (other <= 2) return true;
     }
     return false;
+}
+
+// Whether one record over the run [first, last) of changed bytes, with unchanged neighbours, is the
+// cheapest patch for it. Up to 8 bytes it is: any two records cost more. Beyond, it is while no 4 equal
+// bytes follow each other: an RLE record there covers at most 3, for 8, and a bottom record would show
+// through gaps of at most 3 between the records above it, each gap costing 5 to open.
+bool PlainIsBest(std::span<const uint8_t> edited, size_t first, size_t last) {
+    if (first <= IPSEOFOffset + 2 && last + 2 >= IPSEOFOffset) return false;
+    if (last - first <= 8) return true;
+    if (last - first > IPSMaxRecordLength) return false;
+    for (size_t i = first + 3; i < last; ++i)
+        if (edited[i] == edited[i - 1] && edited[i] == edited[i - 2] && edited[i] == edited[i - 3]) return false;
+    return true;
 }
 
 void PutOffset(std::vector<uint8_t>& out, uint32_t v) {
@@ -400,6 +461,10 @@ std::string Hex(uint64_t v) {
 }  // namespace
 
 std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited) {
+    return CreateIPS(std::span<const uint8_t>(clean), std::span<const uint8_t>(edited));
+}
+
+std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited) {
     if (clean.size() > IPSMaxFileSize || edited.size() > IPSMaxFileSize)
         throw EditorError("An IPS patch cannot describe files larger than 16 MiB.");
     const size_t len = edited.size(), common = std::min(clean.size(), len);
@@ -429,9 +494,24 @@ std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vec
             if (separate) break;
             ++s;
         }
+        const size_t first = runs[r].first, last = runs[s].second;
+        if (s == r && PlainIsBest(edited, first, last)) {
+            TIPSRecord rec;
+            rec.Offset = static_cast<uint32_t>(first);
+            rec.Length = static_cast<uint32_t>(last - first);
+            rec.RLE = last - first > 3 && std::all_of(edited.begin() + static_cast<std::ptrdiff_t>(first), edited.begin() + static_cast<std::ptrdiff_t>(last),
+                                                      [&](uint8_t b) { return b == edited[first]; });
+            if (rec.RLE)
+                rec.Value = edited[first];
+            else
+                rec.Data.assign(edited.begin() + static_cast<std::ptrdiff_t>(first), edited.begin() + static_cast<std::ptrdiff_t>(last));
+            patch.Records.push_back(std::move(rec));
+            r = s + 1;
+            continue;
+        }
         // One position earlier, so that a first change at the "EOF" offset can start a record before it.
-        const size_t first = runs[r].first, lo = first > 0 ? first - 1 : 0;
-        solver.Solve(lo, runs[s].second, bottom, top);
+        const size_t lo = first > 0 ? first - 1 : 0;
+        solver.Solve(lo, last, bottom, top);
         // Records of one cluster stay together: each cluster's bottom layer before its top layer.
         patch.Records.insert(patch.Records.end(), std::make_move_iterator(bottom.begin()), std::make_move_iterator(bottom.end()));
         patch.Records.insert(patch.Records.end(), std::make_move_iterator(top.begin()), std::make_move_iterator(top.end()));
@@ -534,28 +614,37 @@ std::vector<uint8_t> ApplyIPS(const TIPSPatch& patch, const std::vector<uint8_t>
 
 // ---------------------------------------------------------------- files
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+namespace {
+
+// A whole file in memory that nothing has written before the file's bytes: reading into fresh memory lets
+// the kernel fault its pages in while it copies, which costs a fraction of clearing them first.
+struct TFileBuffer {
+    std::unique_ptr<uint8_t[]> Data;
+    size_t Size = 0;
+    std::span<const uint8_t> Bytes() const { return {Data.get(), Size}; }
+};
+
+TFileBuffer ReadFileBuffer(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw EditorError("Cannot open file \"" + path + "\". It is a folder.");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EditorError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
+    TFileBuffer buf;
+    size_t capacity = 0;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
-    // Read to the end, whatever the size said: the file may change while we read, or not be a regular file.
-    uint8_t chunk[65536];
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) capacity = static_cast<size_t>(st.st_size);
+    // One byte more than the size said, to see the end; the file may change while we read, or not be a
+    // regular file, so read on until the end whatever the size said.
+    capacity += 1;
+    buf.Data.reset(new uint8_t[capacity]);
     for (;;) {
-        const size_t have = bytes.size();
-        const size_t room = bytes.capacity() > have ? bytes.capacity() - have : 0;
-        ssize_t n;
-        if (room > 0) {
-            bytes.resize(bytes.capacity());
-            n = ::read(fd, bytes.data() + have, room);
-            bytes.resize(have + static_cast<size_t>(std::max<ssize_t>(n, 0)));
-        } else {
-            n = ::read(fd, chunk, sizeof chunk);
-            if (n > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        if (buf.Size == capacity) {
+            capacity = capacity * 2;
+            std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
+            std::memcpy(bigger.get(), buf.Data.get(), buf.Size);
+            buf.Data = std::move(bigger);
         }
+        const ssize_t n = ::read(fd, buf.Data.get() + buf.Size, capacity - buf.Size);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -563,9 +652,17 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
             ::close(fd);
             throw EditorError("Cannot read file \"" + path + "\". " + std::strerror(err));
         }
+        buf.Size += static_cast<size_t>(n);
     }
     ::close(fd);
-    return bytes;
+    return buf;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    const TFileBuffer buf = ReadFileBuffer(path);
+    return std::vector<uint8_t>(buf.Data.get(), buf.Data.get() + buf.Size);
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -621,9 +718,9 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 }
 
 void CreateIPSFile(const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath) {
-    const std::vector<uint8_t> clean = ReadWholeFile(cleanPath);
-    const std::vector<uint8_t> edited = ReadWholeFile(editedPath);
-    WriteFileAtomically(patchPath, CreateIPS(clean, edited));
+    const TFileBuffer clean = ReadFileBuffer(cleanPath);
+    const TFileBuffer edited = ReadFileBuffer(editedPath);
+    WriteFileAtomically(patchPath, CreateIPS(clean.Bytes(), edited.Bytes()));
 }
 
 void ApplyIPSFile(const std::string& patchPath, const std::string& inPath, const std::string& outPath) {

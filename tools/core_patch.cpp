@@ -38,6 +38,7 @@ std::vector<uint8_t> ApplyPatch(const std::vector<uint8_t>& patch, const std::ve
 }
 
 void CreatePatchFile(TPatchFormat format, const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath) {
+    if (format == TPatchFormat::IPS) return CreateIPSFile(cleanPath, editedPath, patchPath);
     const std::vector<uint8_t> clean = ReadWholeFile(cleanPath);
     const std::vector<uint8_t> edited = ReadWholeFile(editedPath);
     WriteFileAtomically(patchPath, CreatePatch(format, clean, edited));
