@@ -108,32 +108,19 @@ struct TBPSParts {
     std::optional<size_t> cutAfterActions;  // drops everything after this many action bytes (no footer fix)
 };
 
-void PutNumber(Bytes& out, uint64_t v) {
-    for (;;) {
-        const uint8_t x = v & 0x7F;
-        v >>= 7;
-        if (v == 0) {
-            out.push_back(0x80 | x);
-            return;
-        }
-        out.push_back(x);
-        --v;
-    }
-}
-
 void PutLe32(Bytes& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 Bytes Action(int kind, uint64_t len) {
     Bytes b;
-    PutNumber(b, ((len - 1) << 2) | static_cast<uint64_t>(kind));
+    PutBPSNumber(b, ((len - 1) << 2) | static_cast<uint64_t>(kind));
     return b;
 }
 
 Bytes Offset(int64_t d) {
     Bytes b;
-    PutNumber(b, d < 0 ? (static_cast<uint64_t>(-d) << 1) | 1 : static_cast<uint64_t>(d) << 1);
+    PutBPSNumber(b, d < 0 ? (static_cast<uint64_t>(-d) << 1) | 1 : static_cast<uint64_t>(d) << 1);
     return b;
 }
 
@@ -145,9 +132,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 
 Bytes MakeBPS(const TBPSParts& p, const Bytes& source, const Bytes& target) {
     Bytes out = {'B', 'P', 'S', '1'};
-    PutNumber(out, p.sourceSize);
-    PutNumber(out, p.targetSize);
-    PutNumber(out, p.metadata.size());
+    PutBPSNumber(out, p.sourceSize);
+    PutBPSNumber(out, p.targetSize);
+    PutBPSNumber(out, p.metadata.size());
     out.insert(out.end(), p.metadata.begin(), p.metadata.end());
     out.insert(out.end(), p.actions.begin(), p.actions.end());
     PutLe32(out, p.sourceCrc.value_or(CRC32(source)));

@@ -36,19 +36,6 @@ int NumberSize(uint64_t v) {
     return n;
 }
 
-void PutNumber(std::vector<uint8_t>& out, uint64_t v) {
-    for (;;) {
-        const uint8_t x = v & 0x7F;
-        v >>= 7;
-        if (v == 0) {
-            out.push_back(0x80 | x);
-            return;
-        }
-        out.push_back(x);
-        --v;
-    }
-}
-
 void PutCrc(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -400,30 +387,43 @@ TBPSHeader ReadHeader(const std::vector<uint8_t>& patch, TReader& in) {
 
 uint32_t CRC32(const std::vector<uint8_t>& bytes) { return Crc(bytes.data(), bytes.size()); }
 
+void PutBPSNumber(std::vector<uint8_t>& out, uint64_t v) {
+    for (;;) {
+        const uint8_t x = v & 0x7F;
+        v >>= 7;
+        if (v == 0) {
+            out.push_back(0x80 | x);
+            return;
+        }
+        out.push_back(x);
+        --v;
+    }
+}
+
 std::vector<uint8_t> CreateBPS(const std::vector<uint8_t>& source, const std::vector<uint8_t>& target) {
     if (source.size() > BPSMaxFileSize || target.size() > BPSMaxFileSize)
         throw EditorError("A BPS patch cannot describe files larger than 16 MiB here.");
     const std::vector<TBack> actions = TParser(source, target).Run();
 
     std::vector<uint8_t> out = {'B', 'P', 'S', '1'};
-    PutNumber(out, source.size());
-    PutNumber(out, target.size());
-    PutNumber(out, 0);  // no metadata
+    PutBPSNumber(out, source.size());
+    PutBPSNumber(out, target.size());
+    PutBPSNumber(out, 0);  // no metadata
     int64_t sourceRel = 0, targetRel = 0;
     for (size_t k = 0; k < actions.size(); ++k) {
         const TBack& a = actions[k];
         const size_t end = k + 1 < actions.size() ? actions[k + 1].Start : target.size();
         const uint64_t len = end - a.Start;
-        PutNumber(out, ((len - 1) << 2) | a.Kind);
+        PutBPSNumber(out, ((len - 1) << 2) | a.Kind);
         switch (a.Kind) {
         case SourceRead: break;
         case TargetRead: out.insert(out.end(), target.begin() + a.Start, target.begin() + static_cast<std::ptrdiff_t>(end)); break;
         case SourceCopy:
-            PutNumber(out, SignedOffset(static_cast<int64_t>(a.From) - sourceRel));
+            PutBPSNumber(out, SignedOffset(static_cast<int64_t>(a.From) - sourceRel));
             sourceRel = static_cast<int64_t>(a.From + len);
             break;
         case TargetCopy:
-            PutNumber(out, SignedOffset(static_cast<int64_t>(a.From) - targetRel));
+            PutBPSNumber(out, SignedOffset(static_cast<int64_t>(a.From) - targetRel));
             targetRel = static_cast<int64_t>(a.From + len);
             break;
         }

@@ -18,6 +18,8 @@ constexpr size_t BPSMaxFileSize = size_t{1} << 24;
 constexpr uint64_t BPSMaxTargetSize = uint64_t{64} << 20;
 
 uint32_t CRC32(const std::vector<uint8_t>& bytes);
+// Appends a number in the format's variable-length encoding.
+void PutBPSNumber(std::vector<uint8_t>& out, uint64_t v);
 
 // A small patch that turns source into target. Throws EditorError when either is larger than BPSMaxFileSize.
 std::vector<uint8_t> CreateBPS(const std::vector<uint8_t>& source, const std::vector<uint8_t>& target);
