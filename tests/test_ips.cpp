@@ -238,6 +238,14 @@ TEST(IPS, ClustersAndLongStretchesCostNothing) {
              std::fill_n(e.begin() + 2500, 50, 0xFF);
          },
          5 + 24 + 3},
+        // Long changed stretches without 4 equal bytes in a row around a run: plain, RLE, plain (305 + 8 + 65)
+        // rather than one plain record of 400.
+        {"varied changes around a run",
+         [](Bytes&, Bytes& e) {
+             for (size_t i = 1000; i < 1400; ++i) e[i] = static_cast<uint8_t>(i * 13 + 5);
+             std::fill_n(e.begin() + 1300, 40, 0x77);
+         },
+         5 + 378 + 3},
         // 20 bytes without 4 equal in a row on their own: one plain record.
         {"a short varied run", [](Bytes&, Bytes& e) { for (size_t i = 0; i < 20; ++i) e[2000 + i] = static_cast<uint8_t>(0xA0 + i % 3); }, 5 + 25 + 3},
     };

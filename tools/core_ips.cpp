@@ -43,7 +43,8 @@ namespace fs = std::filesystem;
 //   two (8) saves the top records that hid the other bytes (at least 8).
 // - Inside a cluster, the middle of a long stretch of equal edited bytes that are all changed or all
 //   unchanged is crossed in one step: there, opening a record never beats opening it at the stretch's last
-//   byte, so states only go on or close.
+//   byte, so states only go on or close. So is the middle of a long stretch of changed bytes with no 4 equal
+//   in a row, where only plain records on top go on.
 // - A cluster that is one run of changed bytes, of at most 8 or without 4 equal bytes in a row, is one
 //   record: plain, or RLE when all its bytes are equal and there are more than 3.
 // None of these is applied near the offset that reads as "EOF", where records must start one byte early.
@@ -118,10 +119,15 @@ public:
         steps_.clear();
         cur_.assign(1, TNode{});  // before lo: nothing open
         for (size_t i = lo; i < hi;) {
-            const size_t jump = JumpLength(i, lo, hi);
+            size_t jump = JumpLength(i, lo, hi);
+            const bool varied = jump == 0 && (jump = VariedJumpLength(i, lo, hi)) > 0;
             next_.clear();
             ++generation_;
-            if (jump > 0) {
+            if (varied) {
+                PlainJump(jump);
+                Keep(i, jump, true, hi - i);
+                i += jump;
+            } else if (jump > 0) {
                 Jump(i, jump);
                 Keep(i, jump, true, hi - i);
                 i += jump;
@@ -142,14 +148,39 @@ private:
 
     // The middle of a stretch of equal edited bytes with one changed-or-not flag, when long enough: the
     // stretch's first byte (before i) and last byte are stepped one by one.
-    size_t JumpLength(size_t i, size_t lo, size_t hi) const {
-        if (i <= lo || edited_[i] != edited_[i - 1] || Must(i) != Must(i - 1)) return 0;
-        // Records do not come near the length limit inside the jump: where they must be split, every
-        // position is a choice.
+    // Records do not come near the length limit inside a jump: where they must be split, every position
+    // is a choice. The room a jump has, 0 for none.
+    size_t JumpRoom() const {
         uint32_t longest = 0;
         for (const TNode& n : cur_) longest = std::max({longest, n.TopLen, n.BottomLen});
         if (longest + LimitMargin + MinJump + 1 >= IPSMaxRecordLength) return 0;
-        const size_t room = IPSMaxRecordLength - LimitMargin - longest;
+        return IPSMaxRecordLength - LimitMargin - longest;
+    }
+
+    bool FourEqual(size_t k) const { return edited_[k] == edited_[k - 1] && edited_[k] == edited_[k - 2] && edited_[k] == edited_[k - 3]; }
+
+    // Inside changed bytes with no 4 equal in a row, at least 4 from either end, only a plain record on top
+    // pays: an RLE record there covers at most 3 bytes for 8, and closing the plain record to let a bottom
+    // record show through at most 3 bytes costs 6 to open it again. The length to cross so, or 0.
+    size_t VariedJumpLength(size_t i, size_t lo, size_t hi) const {
+        if (i < lo + 4 + 3 || !Must(i) || FourEqual(i)) return 0;
+        for (size_t k = i - 4; k < i; ++k)
+            if (!Must(k) || FourEqual(k)) return 0;
+        const size_t room = JumpRoom();
+        if (room == 0) return 0;
+        size_t end = i;
+        const size_t limit = std::min(hi, i + room + 4);
+        // Up to the first byte of 4 equal ones, or the first unchanged byte.
+        while (end < limit && Must(end) && !FourEqual(end)) ++end;
+        if (end < hi && end < limit && Must(end)) end -= 3;
+        if (NearEOF(i, end) || end < i + 4 + MinJump) return 0;
+        return std::min(end - 4 - i, room);
+    }
+
+    size_t JumpLength(size_t i, size_t lo, size_t hi) const {
+        if (i <= lo || edited_[i] != edited_[i - 1] || Must(i) != Must(i - 1)) return 0;
+        const size_t room = JumpRoom();
+        if (room == 0) return 0;
         const uint8_t v = edited_[i];
         const bool must = Must(i);
         size_t end = StretchEnd(i, std::min(hi, i + room + 1), v, must);
@@ -338,6 +369,28 @@ private:
             if (bottomGoesOn && p.Value == v) {
                 n.Bottom = true;
                 n.Value = v;
+                n.BottomLen = p.BottomLen + m;
+                Offer(n);
+            }
+        }
+    }
+
+    // Crosses len changed bytes where only plain records on top pay (see VariedJumpLength): they go on,
+    // with or without what lies under them.
+    void PlainJump(size_t len) {
+        const uint32_t m = static_cast<uint32_t>(len);
+        for (size_t pk = 0; pk < cur_.size(); ++pk) {
+            const TNode& p = cur_[pk];
+            if (p.TopKind != TopPlain) continue;
+            TNode n;
+            n.Pred = static_cast<uint16_t>(pk);
+            n.TopKind = TopPlain;
+            n.TopLen = p.TopLen + m;
+            n.Cost = p.Cost + m;
+            Offer(n);
+            if (p.Bottom) {
+                n.Bottom = true;
+                n.Value = p.Value;
                 n.BottomLen = p.BottomLen + m;
                 Offer(n);
             }
