@@ -64,11 +64,16 @@ bool HasZeroByte(uint64_t x) { return ((x - Ones) & ~x & Highs) != 0; }
 // The first position in [i, end) whose byte is not v; end when none. Blocks go through memcmp, which the
 // C library runs wide.
 size_t FirstNot(const uint8_t* p, size_t i, size_t end, uint8_t v) {
-    constexpr size_t Block = 256;
-    uint8_t pattern[Block];
-    std::memset(pattern, v, Block);
-    while (i + Block <= end && std::memcmp(p + i, pattern, Block) == 0) i += Block;
     const uint64_t b = Broadcast(v);
+    // Most stretches are short: a few words first.
+    int words = 0;
+    while (words < 4 && i + 8 <= end && Load(p + i) == b) i += 8, ++words;
+    constexpr size_t Block = 256;
+    if (words == 4 && i + Block <= end) {
+        uint8_t pattern[Block];
+        std::memset(pattern, v, Block);
+        while (i + Block <= end && std::memcmp(p + i, pattern, Block) == 0) i += Block;
+    }
     while (i + 8 <= end && Load(p + i) == b) i += 8;
     while (i < end && p[i] == v) ++i;
     return i;
@@ -215,7 +220,7 @@ private:
         return k;
     }
 
-    void Offer(const TNode& cand) {
+    __attribute__((always_inline)) void Offer(const TNode& cand) {
         const size_t slot = SlotOf(cand);
         if (stamp_[slot] == generation_) {
             TNode& n = next_[where_[slot]];
