@@ -140,7 +140,7 @@ void TfrmDistribution::cmdOKClick() {
     }
     TROMData* rom = main_.Model();
     if (!rom) return;
-    {
+    {  // IPS or BPS, as the patch's name says
         const QString patch = PatchPath();
         // The patch must never replace the ROM it describes, nor the clean ROM it is made against.
         auto same = [](const QString& a, const QString& b) {
