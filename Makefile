@@ -4,7 +4,7 @@ BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-FUZZ_TARGETS ?= model datafile namelist
+FUZZ_TARGETS ?= model datafile namelist patch
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps configure build run test bench fuzz fuzz-build fuzz-smoke clean
@@ -35,12 +35,13 @@ test: build
 bench: build
 	@$(BUILD)/bin/quillborn-bench
 
-# The fuzz targets are built apart with clang, AddressSanitizer and UBSan: the model (quillborn-fuzz)
-# and the data-file and name-list readers (quillborn-fuzz-datafile, quillborn-fuzz-namelist).
+# The fuzz targets are built apart with clang, AddressSanitizer and UBSan: the model (quillborn-fuzz),
+# the data-file and name-list readers (quillborn-fuzz-datafile, quillborn-fuzz-namelist) and the patch
+# readers and writers (quillborn-fuzz-patch).
 fuzz-build: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUILLBORN_UI=OFF -DQUILLBORN_TESTS=OFF -DQUILLBORN_BENCH=OFF -DQUILLBORN_FUZZ=ON > /dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillborn-fuzz quillborn-fuzz-datafile quillborn-fuzz-namelist
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillborn-fuzz quillborn-fuzz-datafile quillborn-fuzz-namelist quillborn-fuzz-patch
 
 fuzz-bin = $(FUZZ_BUILD)/bin/quillborn-fuzz$(if $(filter model,$(1)),,-$(1))
 
@@ -52,8 +53,8 @@ fuzz: fuzz-build
 # A bounded run of each target from the committed seeds and the kept crash inputs, as CI does:
 # a minute in all, most of it for the slow model target.
 fuzz-smoke: fuzz-build
-	@fuzz/run-fuzzer $(call fuzz-bin,model) 40 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 10 && \
-	  fuzz/run-fuzzer $(call fuzz-bin,namelist) 10
+	@fuzz/run-fuzzer $(call fuzz-bin,model) 35 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 8 && \
+	  fuzz/run-fuzzer $(call fuzz-bin,namelist) 8 && fuzz/run-fuzzer $(call fuzz-bin,patch) 9
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,5 +1,5 @@
-// quillborn-bench: drawing speed, each figure as a ratio to a plain memory copy of the same
-// number of bytes measured in the same run.
+// quillborn-bench: drawing and patch-making speed, each figure as a ratio to a plain memory copy of the
+// same number of bytes measured in the same run.
 //
 //   build/bin/quillborn-bench [--benchmark_repetitions=N ...]
 //
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratios.h"
 #include "model/classes_romdata.h"
 #include "render/Renderer.h"
 #include "render/map_views.h"
@@ -188,12 +189,13 @@ public:
             std::string measured, baseline;
             const char* note;
         };
-        const std::vector<Pair> pairs = {
+        std::vector<Pair> pairs = {
             {"stage view, warm cache, opaque markers", "ComposeStageView/255", "Memcpy256KiB", "  (target: at most 3x)"},
             {"stage view, warm cache, blended markers", "ComposeStageView/200", "Memcpy256KiB", ""},
             {"256 blocks into a cold cache", "DrawAllBlocksCold", "Memcpy1MiB", ""},
             {"whole stage, as render --all", "RenderWholeStage", "MemcpySheet", ""},
         };
+        for (const TRatioPair& r : ExtraRatios()) pairs.push_back({r.label.c_str(), r.measured, r.baseline, r.note.c_str()});
         std::printf("\nRatios to the baseline copy of the same bytes (same run, %s real time):\n",
                     median_.empty() ? "best" : "median");
         for (const auto& p : pairs) {

@@ -42,3 +42,4 @@ int CmdRepack(const TCliArgs& args);
 int CmdCheck(const TCliArgs& args);
 int CmdRender(const TCliArgs& args);
 int CmdIPS(const TCliArgs& args);
+int CmdPatch(const TCliArgs& args);

@@ -31,6 +31,8 @@ const char* const Usage =
     "  quillborn-cli render ROM [--data FILE] --level N --world [--palette FILE] -o OUT.png\n"
     "  quillborn-cli ips create CLEAN EDITED OUT.ips\n"
     "  quillborn-cli ips apply PATCH IN OUT\n"
+    "  quillborn-cli patch create CLEAN EDITED OUT.bps|OUT.ips\n"
+    "  quillborn-cli patch apply PATCH IN OUT\n"
     "options for every command: --data-dir DIR (another Data folder)\n";
 
 std::string ExecutableDir() {
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
         if (cmd == "check") return CmdCheck(args);
         if (cmd == "render") return CmdRender(args);
         if (cmd == "ips") return CmdIPS(args);
+        if (cmd == "patch") return CmdPatch(args);
         if (cmd == "help" || cmd == "--help") {
             std::cout << Usage;
             return 0;

@@ -14,7 +14,7 @@
 #include "document/Document.h"
 #include "settings/classes_configuration.h"
 #include "rom/Errors.h"
-#include "files/ips.h"
+#include "files/patch.h"
 
 TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings, const QString& defaultFolder, QWidget* parent)
     : QDialog(parent), document_(document), defaultFolder_(defaultFolder) {
@@ -35,7 +35,9 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
     cbPatchFormat = new QComboBox(this);
     cbPatchFormat->setObjectName("cbPatchFormat");
     cbPatchFormat->addItem("IPS");
+    cbPatchFormat->addItem("BPS");
     cbPatchFormat->setCurrentIndex(0);
+    cbPatchFormat->setToolTip("Follows the output patch's extension, .ips or .bps");
     auto* ok = new QPushButton("&OK", this);
     ok->setObjectName("cmdOK");
     ok->setDefault(true);
@@ -65,6 +67,10 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
 
     connect(cmdOriginal, &QPushButton::clicked, this, &TfrmDistribution::cmdOriginalClick);
     connect(cmdOutput, &QPushButton::clicked, this, &TfrmDistribution::cmdOutputClick);
+    // The format follows the output name; choosing a format renames the output.
+    connect(txtOutputPatch, &QLineEdit::textChanged, this, [this] { cbPatchFormat->setCurrentIndex(PatchFormat() == TPatchFormat::BPS ? 1 : 0); });
+    connect(cbPatchFormat, &QComboBox::activated, this, &TfrmDistribution::cbPatchFormatChange);
+    cbPatchFormat->setCurrentIndex(PatchFormat() == TPatchFormat::BPS ? 1 : 0);
     connect(ok, &QPushButton::clicked, this, &TfrmDistribution::cmdOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -85,6 +91,12 @@ QString TfrmDistribution::ChooseSaveFile(const QString& title, const QString& fo
     QFileDialog dialog(this, title, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
+    // A name typed without an extension takes the chosen filter's.
+    for (const QString& f : filter.split(";;"))
+        if (f.contains("*." + suffix)) dialog.selectNameFilter(f);
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f.mid(f.indexOf("*.") + 2).chopped(1));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }
@@ -98,11 +110,21 @@ void TfrmDistribution::cmdOriginalClick() {
 }
 
 void TfrmDistribution::cmdOutputClick() {
-    const QString name =
-        ChooseSaveFile("Please enter the name of your patch", StartFolderFor(txtOutputPatch->text()), "IPS File (*.ips)", "ips");
+    const QString name = ChooseSaveFile("Please enter the name of your patch", StartFolderFor(txtOutputPatch->text()),
+                                        "BPS File (*.bps);;IPS File (*.ips)", PatchFormat() == TPatchFormat::BPS ? "bps" : "ips");
     if (name.isEmpty()) return;
     txtOutputPatch->setText(name);
     txtOutputPatch->setCursorPosition(static_cast<int>(txtOutputPatch->text().size()));
+}
+
+TPatchFormat TfrmDistribution::PatchFormat() const { return PatchFormatForName(Std(PatchPath())).value_or(TPatchFormat::IPS); }
+
+void TfrmDistribution::cbPatchFormatChange() {
+    const TPatchFormat format = cbPatchFormat->currentIndex() == 1 ? TPatchFormat::BPS : TPatchFormat::IPS;
+    if (format == PatchFormat()) return;
+    QString name = PatchPath();
+    if (PatchFormatForName(Std(name))) name.chop(4);
+    txtOutputPatch->setText(name + PatchExtension(format));
 }
 
 QString TfrmDistribution::PatchPath() const {
@@ -118,30 +140,29 @@ void TfrmDistribution::cmdOKClick() {
         return;
     }
     TROMData* rom = &document_.Model();
-    if (cbPatchFormat->currentText() == "IPS") {
-        const QString patch = PatchPath();
-        // The patch must never replace the ROM it describes, nor the clean ROM it is made against.
-        auto same = [](const QString& a, const QString& b) {
-            const QFileInfo fa(a), fb(b);
-            if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-            return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
-        };
-        if (same(patch, Q(rom->ROMFileName())) || same(patch, txtOriginalROM->text())) {
-            prompt.Message(this, "The patch would replace \"" + patch + "\". Please choose another name for the patch.");
-            return;
-        }
-        // One saved state: the patch is made from the file on disk, so a ROM that could not be saved
-        // yields no patch at all rather than one of an older state.
-        if (!document_.Save()) {
-            prompt.Message(this, Q(rom->SaveError()) + "\nNo patch was written.");
-            return;
-        }
-        try {
-            CreateIPSFile(Std(txtOriginalROM->text()), rom->ROMFileName(), Std(patch));
-        } catch (const EditorError& e) {
-            prompt.Message(this, "The patch could not be written: " + Q(e.what()));
-            return;
-        }
+    // IPS or BPS, as the patch's name says.
+    const QString patch = PatchPath();
+    // The patch must never replace the ROM it describes, nor the clean ROM it is made against.
+    auto same = [](const QString& a, const QString& b) {
+        const QFileInfo fa(a), fb(b);
+        if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
+        return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+    };
+    if (same(patch, Q(rom->ROMFileName())) || same(patch, txtOriginalROM->text())) {
+        prompt.Message(this, "The patch would replace \"" + patch + "\". Please choose another name for the patch.");
+        return;
+    }
+    // One saved state: the patch is made from the file on disk, so a ROM that could not be saved
+    // yields no patch at all rather than one of an older state.
+    if (!document_.Save()) {
+        prompt.Message(this, Q(rom->SaveError()) + "\nNo patch was written.");
+        return;
+    }
+    try {
+        CreatePatchFile(PatchFormat(), Std(txtOriginalROM->text()), rom->ROMFileName(), Std(patch));
+    } catch (const EditorError& e) {
+        prompt.Message(this, "The patch could not be written: " + Q(e.what()));
+        return;
     }
     accept();
 }

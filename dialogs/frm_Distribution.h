@@ -1,7 +1,9 @@
 #pragma once
-// Hack distribution: saves the open ROM and writes an IPS patch against a clean copy of the game.
+// Hack distribution: saves the open ROM and writes an IPS or BPS patch against a clean copy of the game.
 
 #include <QDialog>
+
+#include "files/patch.h"
 
 class QComboBox;
 class QLineEdit;
@@ -20,6 +22,10 @@ public:
     void cmdOKClick();
     // The patch file for the open ROM: the typed path, else the ROM's path with the extension ".ips".
     QString PatchPath() const;
+    // BPS for a patch path ending in ".bps", else IPS.
+    TPatchFormat PatchFormat() const;
+    // A format chosen in the list renames the output patch to its extension.
+    void cbPatchFormatChange();
 
     QLineEdit* txtOriginalROM;
     QPushButton* cmdOriginal;

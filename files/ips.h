@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ constexpr uint32_t IPSMaxRecordLength = 0xFFFF;
 // The smallest patch we can find that turns clean into edited (see core_ips.cpp for the cost model).
 // Throws EditorError when either file is larger than IPSMaxFileSize.
 std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited);
+std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited);
 
 // The records of a patch. Throws EditorError when the bytes are not a well-formed IPS patch; name, when
 // given, is the patch's file name for the message.

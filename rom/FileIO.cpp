@@ -28,33 +28,61 @@ EditorError CannotOpen(const std::string& path, int err) {
     return EditorError("Cannot open file \"" + path + "\". " + std::strerror(err));
 }
 
-template <typename Bytes>
-Bytes ReadAll(const std::string& path) {
+// Opens a regular file for reading; its size as the system gave it.
+int OpenRegular(const std::string& path, size_t& size) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw CannotOpen(path, errno);
     if (!S_ISREG(st.st_mode)) throw NotRegular(path, st.st_mode);
     // O_NONBLOCK: should the path have become a FIFO since the stat, the open still returns at once.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw CannotOpen(path, errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        if (!S_ISREG(st.st_mode)) throw NotRegular(path, st.st_mode);
+        throw CannotOpen(path, err);
+    }
+    size = static_cast<size_t>(st.st_size);
+    return fd;
+}
+
+}  // namespace
+
+TFileBytes ReadRegularFileBytes(const std::string& path) {
+    size_t capacity = 0;
+    const int fd = OpenRegular(path, capacity);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &st) != 0) throw CannotOpen(path, errno);
-    if (!S_ISREG(st.st_mode)) throw NotRegular(path, st.st_mode);
-    Bytes bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    // One byte more than the size, to see the end; a file that grows while it is read is read on.
+    capacity += 1;
+    TFileBytes out;
+    out.Data.reset(new uint8_t[capacity]);
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (out.Size == capacity) {
+            capacity *= 2;
+            std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
+            std::memcpy(bigger.get(), out.Data.get(), out.Size);
+            out.Data = std::move(bigger);
+        }
+        const ssize_t n = ::read(fd, out.Data.get() + out.Size, capacity - out.Size);
+        if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             throw EditorError("Cannot read file \"" + path + "\". " + std::strerror(errno));
         }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buf, buf + n);
+        out.Size += static_cast<size_t>(n);
     }
-    return bytes;
+    return out;
+}
+
+namespace {
+
+template <typename Bytes>
+Bytes ReadAll(const std::string& path) {
+    const TFileBytes raw = ReadRegularFileBytes(path);
+    return Bytes(raw.Data.get(), raw.Data.get() + raw.Size);
 }
 
 }  // namespace

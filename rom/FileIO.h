@@ -5,12 +5,22 @@
 // file whole.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 // Throws EditorError: "'<path>' is not a regular file: it is a folder." (or a FIFO, device, socket),
 // or the system's reason when the file is missing or cannot be read.
 std::vector<uint8_t> ReadRegularFile(const std::string& path);
+// The same bytes in memory that nothing cleared first: for large files that are only scanned (the patch
+// writers), where clearing would cost a good part of the reading.
+struct TFileBytes {
+    std::unique_ptr<uint8_t[]> Data;
+    size_t Size = 0;
+    std::span<const uint8_t> Bytes() const { return {Data.get(), Size}; }
+};
+TFileBytes ReadRegularFileBytes(const std::string& path);
 std::string ReadRegularTextFile(const std::string& path);
 // The refusal text for a path that exists and is no regular file; empty for a regular or missing one.
 std::string NotARegularFile(const std::string& path);

@@ -190,6 +190,87 @@ TEST(IPS, SizesOfKnownPatches) {
     }
 }
 
+// Changes far apart are solved one cluster at a time, and long stretches of one value are crossed at once:
+// neither may cost a byte against the search over the whole file.
+TEST(IPS, ClustersAndLongStretchesCostNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Bytes& clean, Bytes& edited)> make;
+        size_t expected;
+    };
+    const Case cases[] = {
+        // A run of $55 in two parts around 400 unchanged $55 with one other byte: one RLE record across, and
+        // the other byte on top (8 + 6), beats two RLE records (16).
+        {"a run across a gap of its own value with one other byte",
+         [](Bytes& c, Bytes& e) {
+             std::fill_n(c.begin() + 300, 400, 0x55);
+             c[500] = 0x12;
+             e = c;
+             std::fill_n(e.begin() + 100, 200, 0x55);
+             std::fill_n(e.begin() + 700, 200, 0x55);
+         },
+         5 + 14 + 3},
+        // Three other bytes in the gap: two RLE records are cheaper than one and three on top.
+        {"the same with three other bytes",
+         [](Bytes& c, Bytes& e) {
+             std::fill_n(c.begin() + 300, 400, 0x55);
+             c[450] = c[500] = c[550] = 0x12;
+             e = c;
+             std::fill_n(e.begin() + 100, 200, 0x55);
+             std::fill_n(e.begin() + 700, 200, 0x55);
+         },
+         5 + 16 + 3},
+        // Changes 40 varied bytes apart: two records.
+        {"two changes apart", [](Bytes&, Bytes& e) { e[100] ^= 1, e[141] ^= 1; }, 5 + 12 + 3},
+        // A long fill with a few bytes that were already right: one RLE record.
+        {"a fill over bytes some of which it leaves",
+         [](Bytes& c, Bytes& e) {
+             for (size_t i = 1000; i < 3000; i += 97) c[i] = 0xEE;
+             e = c;
+             std::fill_n(e.begin() + 900, 2200, 0xEE);
+         },
+         5 + 8 + 3},
+        // A run of $00 with $FF runs inside, far apart: one bottom record, RLE records on top.
+        {"runs inside a long run",
+         [](Bytes&, Bytes& e) {
+             std::fill_n(e.begin() + 200, 3000, 0x00);
+             std::fill_n(e.begin() + 1000, 50, 0xFF);
+             std::fill_n(e.begin() + 2500, 50, 0xFF);
+         },
+         5 + 24 + 3},
+        // Long changed stretches without 4 equal bytes in a row around a run: plain, RLE, plain (305 + 8 + 65)
+        // rather than one plain record of 400.
+        {"varied changes around a run",
+         [](Bytes&, Bytes& e) {
+             for (size_t i = 1000; i < 1400; ++i) e[i] = static_cast<uint8_t>(i * 13 + 5);
+             std::fill_n(e.begin() + 1300, 40, 0x77);
+         },
+         5 + 378 + 3},
+        // 20 bytes without 4 equal in a row on their own: one plain record.
+        {"a short varied run", [](Bytes&, Bytes& e) { for (size_t i = 0; i < 20; ++i) e[2000 + i] = static_cast<uint8_t>(0xA0 + i % 3); }, 5 + 25 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes clean(4000);
+        for (size_t i = 0; i < clean.size(); ++i) clean[i] = static_cast<uint8_t>(i * 37 + 11 + i / 7);
+        Bytes edited = clean;
+        c.make(clean, edited);
+        const Bytes patch = CreateIPS(clean, edited);
+        EXPECT_EQ(patch.size(), c.expected);
+        EXPECT_EQ(ApplyIPS(patch, clean), edited);
+    }
+    // Larger files with edits of every kind: never above the cheapest plain patch.
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        const Bytes clean = Varied(6000, seed);
+        Bytes edited = Edit(clean, seed * 31u, 6000);
+        std::fill_n(edited.begin() + 1000 + seed * 100, 700, static_cast<uint8_t>(seed));
+        edited[1300 + seed * 100] = 0x99;
+        const Bytes patch = CreateIPS(clean, edited);
+        EXPECT_EQ(ApplyIPS(patch, clean), edited);
+        EXPECT_LE(patch.size(), ReferenceSize(clean, edited));
+    }
+}
+
 TEST(IPS, NoRecordStartsAtTheEOFOffset) {
     struct Case {
         const char* name;

@@ -23,7 +23,7 @@
 #include "app/frm_EditorMain.h"
 #include "files/backup.h"
 #include "files/emulator.h"
-#include "files/ips.h"
+#include "files/patch.h"
 #include "dialogs/frm_BackupManagement.h"
 #include "dialogs/frm_Distribution.h"
 #include "dialogs/frm_OpenDialog.h"
@@ -482,8 +482,9 @@ private slots:
     }
 
     void distributionSavesAndWritesAPatchThatAppliesBack() {
-        // An empty field puts the patch beside the ROM; a typed path is used as it stands.
-        for (const QString& typed : {QString(), QString("Patches/my hack.ips")}) {
+        // An empty field puts an IPS patch beside the ROM; a typed path is used as it stands, its extension
+        // choosing the format.
+        for (const QString& typed : {QString(), QString("Patches/my hack.ips"), QString("Patches/my hack.bps"), QString("Patches/HACK.BPS")}) {
             Editor e;
             const std::string clean = e.folder.dir.Write("clean copy.nes", e.folder.game.rom.bytes);
             fs::create_directories(e.folder.dir.File("Patches"));
@@ -495,10 +496,14 @@ private slots:
             TTestDistribution d(*e.w, e.w.get());
             QCOMPARE(d.txtOriginalROM->text(), S(clean));
             QCOMPARE(d.txtOutputPatch->toolTip(), QString("(If left unspecified, patch is dumped to the same directory and \nwith same name as ROM)"));
-            QCOMPARE(d.cbPatchFormat->count(), 1);
+            QCOMPARE(d.cbPatchFormat->count(), 2);
+            QCOMPARE(d.cbPatchFormat->itemText(0), QString("IPS"));
+            QCOMPARE(d.cbPatchFormat->itemText(1), QString("BPS"));
             QCOMPARE(d.cbPatchFormat->currentText(), QString("IPS"));
             d.txtOutputPatch->setText(typed.isEmpty() ? QString() : expected);
             QCOMPARE(d.PatchPath(), expected);
+            const bool bps = typed.endsWith(".bps", Qt::CaseInsensitive);
+            QCOMPARE(d.cbPatchFormat->currentText(), QString(bps ? "BPS" : "IPS"));
             d.findChild<QPushButton*>("cmdOK")->click();
             QCOMPARE(d.result(), int(QDialog::Accepted));
             QVERIFY(e.prompt.texts.isEmpty());
@@ -509,10 +514,45 @@ private slots:
             const std::vector<uint8_t> saved = ReadFileBytes(e.folder.Rom().toStdString());
             QVERIFY(saved == e.rom().Image().Data());
             QVERIFY(saved != e.folder.game.rom.bytes);
-            QVERIFY(ApplyIPS(ReadFileBytes(expected.toStdString()), e.folder.game.rom.bytes) == saved);
+            const std::vector<uint8_t> patch = ReadFileBytes(expected.toStdString());
+            QVERIFY(PatchFormatOf(patch) == (bps ? TPatchFormat::BPS : TPatchFormat::IPS));
+            QVERIFY(ApplyPatch(patch, e.folder.game.rom.bytes) == saved);
+            // A BPS patch knows its ROM: applied to the saved ROM it is refused.
+            if (bps) QVERIFY_THROWS_EXCEPTION(EditorError, ApplyPatch(patch, saved));
             // What was typed is not kept in the settings.
             QVERIFY(e.w->Settings().IPSOutput().empty());
         }
+    }
+
+    void distributionFormatFollowsTheOutputName() {
+        Editor e;
+        TTestDistribution d(*e.w, e.w.get());
+        d.txtOutputPatch->clear();
+        QCOMPARE(d.cbPatchFormat->currentText(), QString("IPS"));
+        // Choosing BPS with an empty name: the ROM's name with ".bps".
+        d.cbPatchFormat->setCurrentIndex(1);
+        d.cbPatchFormatChange();
+        QCOMPARE(d.txtOutputPatch->text(), e.folder.Folder() + "/game.bps");
+        QVERIFY(d.PatchFormat() == TPatchFormat::BPS);
+        // Back to IPS: the extension follows; a name of another kind keeps its own and gains ".ips".
+        d.cbPatchFormat->setCurrentIndex(0);
+        d.cbPatchFormatChange();
+        QCOMPARE(d.txtOutputPatch->text(), e.folder.Folder() + "/game.ips");
+        d.txtOutputPatch->setText("/tmp/hack.patch");
+        QCOMPARE(d.cbPatchFormat->currentText(), QString("IPS"));
+        d.cbPatchFormat->setCurrentIndex(1);
+        d.cbPatchFormatChange();
+        QCOMPARE(d.txtOutputPatch->text(), QString("/tmp/hack.patch.bps"));
+        // Typing the extension switches the list.
+        d.txtOutputPatch->setText("/tmp/x.IPS");
+        QCOMPARE(d.cbPatchFormat->currentText(), QString("IPS"));
+        d.txtOutputPatch->setText("/tmp/x.bps");
+        QCOMPARE(d.cbPatchFormat->currentText(), QString("BPS"));
+        // The picker offers BPS first, and suggests the current format's extension.
+        d.saveAnswer = e.folder.Folder() + "/picked.bps";
+        d.cmdOutput->click();
+        QCOMPARE(d.asked.last(), "Please enter the name of your patch|/tmp|BPS File (*.bps);;IPS File (*.ips)|bps");
+        QCOMPARE(d.cbPatchFormat->currentText(), QString("BPS"));
     }
 
     void distributionNeverWritesThePatchOverEitherROM() {
@@ -579,7 +619,7 @@ private slots:
         d.cmdOutput->click();
         QCOMPARE(d.txtOutputPatch->text(), e.folder.Folder() + "/Out/new.ips");
         const QString openKind = "Please select the original unmodified ROM|", filter = "|iNES Image (*.nes);;All Files (*)";
-        const QString saveKind = "Please enter the name of your patch|", saveFilter = "|IPS File (*.ips)|ips";
+        const QString saveKind = "Please enter the name of your patch|", saveFilter = "|BPS File (*.bps);;IPS File (*.ips)|ips";
         QCOMPARE(d.asked, QStringList({openKind + e.folder.Folder() + filter, openKind + e.folder.Folder() + filter,
                                        openKind + e.folder.Folder() + "/Clean" + filter, saveKind + e.folder.Folder() + saveFilter,
                                        // Out/ does not exist: the program folder again

@@ -1,0 +1,51 @@
+#include "files/patch.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "rom/Errors.h"
+#include "rom/FileIO.h"
+#include "files/bps.h"
+#include "files/ips.h"
+
+std::optional<TPatchFormat> PatchFormatForName(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".ips") return TPatchFormat::IPS;
+    if (ext == ".bps") return TPatchFormat::BPS;
+    return std::nullopt;
+}
+
+std::optional<TPatchFormat> PatchFormatOf(const std::vector<uint8_t>& patch) {
+    if (patch.size() >= 5 && std::memcmp(patch.data(), "PATCH", 5) == 0) return TPatchFormat::IPS;
+    if (patch.size() >= 4 && std::memcmp(patch.data(), "BPS1", 4) == 0) return TPatchFormat::BPS;
+    return std::nullopt;
+}
+
+const char* PatchFormatName(TPatchFormat format) { return format == TPatchFormat::BPS ? "BPS" : "IPS"; }
+const char* PatchExtension(TPatchFormat format) { return format == TPatchFormat::BPS ? ".bps" : ".ips"; }
+
+std::vector<uint8_t> CreatePatch(TPatchFormat format, const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited) {
+    return format == TPatchFormat::BPS ? CreateBPS(clean, edited) : CreateIPS(clean, edited);
+}
+
+std::vector<uint8_t> ApplyPatch(const std::vector<uint8_t>& patch, const std::vector<uint8_t>& input, const std::string& name) {
+    const std::optional<TPatchFormat> format = PatchFormatOf(patch);
+    if (!format)
+        throw EditorError((name.empty() ? std::string("This is not") : "\"" + name + "\" is not") +
+                          " a patch: it begins neither with \"PATCH\" (IPS) nor with \"BPS1\" (BPS).");
+    if (*format == TPatchFormat::BPS) return ApplyBPS(patch, input, name);
+    return ApplyIPS(ParseIPS(patch, name), input);
+}
+
+void CreatePatchFile(TPatchFormat format, const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath) {
+    if (format == TPatchFormat::IPS) return CreateIPSFile(cleanPath, editedPath, patchPath);
+    const std::vector<uint8_t> clean = ReadRegularFile(cleanPath);
+    const std::vector<uint8_t> edited = ReadRegularFile(editedPath);
+    WriteFileAtomically(patchPath, CreatePatch(format, clean, edited));
+}
+
+void ApplyPatchFile(const std::string& patchPath, const std::string& inPath, const std::string& outPath) {
+    const std::vector<uint8_t> patch = ReadRegularFile(patchPath);
+    WriteFileAtomically(outPath, ApplyPatch(patch, ReadRegularFile(inPath), patchPath));
+}
