@@ -41,6 +41,9 @@ struct TActions {
     QAction* mnuSpecialObjects = nullptr;
     QAction* mnuVisitHomepage = nullptr;
     QAction* mnuSpriteViews[5] = {};  // mnuDefault, mnuSpriteChange1..4
+    QAction* mnuZoom[4] = {};         // mnuZoom1x..mnuZoom4x, the View menu's Zoom submenu
+    QAction* actZoomIn = nullptr;     // Ctrl+= and Ctrl++
+    QAction* actZoomOut = nullptr;    // Ctrl+-
 };
 
 // The commands, owned by owner; those that need an open ROM are added to romActions. Undo and redo

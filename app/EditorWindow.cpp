@@ -17,20 +17,11 @@
 #include "dialogs/frm_EnemyProperties.h"
 #include "dialogs/frm_SpecialObjProperties.h"
 #include "dialogs/frm_TSAEditor.h"
+#include "app/ViewLayout.h"
 #include "render/map_views.h"
 #include "widgets/UiCommon.h"
 
 const bool DebugBuild = false;
-
-namespace {
-
-constexpr int ClientWidth = 621;
-constexpr int NormalClientHeight = 454;
-constexpr int TallClientHeight = 581;
-constexpr int StatusBarHeight = 19;
-constexpr int ToolbarHeight = 25;
-
-}  // namespace
 
 TEditorWindow::TEditorWindow(const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), programFolder_(programFolder) {
@@ -67,6 +58,10 @@ TEditorWindow::TEditorWindow(const QString& programFolder, QWidget* parent)
     RefreshTitle();
     act_.actEnableGridlines->setChecked(settings_->ShowGridlines());
     NormalLayout();
+    // The zoom of the last session, or the largest below it that fits this screen.
+    int zoom = settings_->Zoom();
+    while (zoom > 1 && !ZoomFits(zoom)) --zoom;
+    SetZoom(zoom);
     // Centred on the screen at start.
     if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
     qApp->installEventFilter(this);
@@ -90,6 +85,13 @@ void TEditorWindow::ConnectViewCommands() {
             EnemyView = i;
             RedrawView();
         });
+    for (int z = 1; z <= 4; ++z) connect(act_.mnuZoom[z - 1], &QAction::triggered, this, [this, z] { SetZoom(z); });
+    connect(act_.actZoomIn, &QAction::triggered, this, [this] {
+        if (zoom_ < 4 && ZoomFits(zoom_ + 1)) SetZoom(zoom_ + 1);
+    });
+    connect(act_.actZoomOut, &QAction::triggered, this, [this] {
+        if (zoom_ > 1) SetZoom(zoom_ - 1);
+    });
 }
 
 // ---------------------------------------------------------------- construction
@@ -103,7 +105,7 @@ void TEditorWindow::CreateControls() {
     tlbToolbar->setObjectName("tlbToolbar");
     tlbToolbar->setIconSize(QSize(16, 16));
     tlbToolbar->setMovable(false);
-    tlbToolbar->setGeometry(0, 0, ClientWidth, ToolbarHeight);
+    tlbToolbar->setGeometry(0, 0, TViewLayout::For(2, false).ClientWidth, TViewLayout::ToolbarHeight);
 
     imgScreen = new TImageView(client_, 2);
     imgScreen->setObjectName("imgScreen");
@@ -133,7 +135,7 @@ void TEditorWindow::CreateControls() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
     bar->setSizeGripEnabled(false);
-    bar->setFixedHeight(StatusBarHeight);
+    bar->setFixedHeight(TViewLayout::StatusBarHeight);
     const Qt::Alignment align[3] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter};
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel(bar);
@@ -146,24 +148,78 @@ void TEditorWindow::CreateControls() {
 
 // ---------------------------------------------------------------- layout
 
-void TEditorWindow::ApplyLayout(int clientHeight, int viewHeight, int scrLevelTop) {
-    clientHeight_ = clientHeight;
-    imgScreen->setGeometry(0, 28, 512, viewHeight);
-    scrLevelV->setGeometry(512, 28, 17, viewHeight);
-    scrLevel->setGeometry(0, scrLevelTop, 512, 17);
-    imgTiles->setGeometry(536, 28, 64, viewHeight);
-    scrTiles->setGeometry(600, 28, 17, viewHeight);
+void TEditorWindow::ApplyLayout(bool tall) {
+    tall_ = tall;
+    const TViewLayout l = TViewLayout::For(zoom_, tall);
+    imgScreen->setGeometry(l.Screen);
+    scrLevelV->setGeometry(l.ScreenBarV);
+    scrLevel->setGeometry(l.ScreenBarH);
+    imgTiles->setGeometry(l.Picker);
+    scrTiles->setGeometry(l.PickerBar);
+    tlbToolbar->resize(l.ClientWidth, TViewLayout::ToolbarHeight);
     const int menuHeight = menuBar()->sizeHint().height();
-    client_->setFixedSize(ClientWidth, clientHeight - StatusBarHeight);
-    setFixedSize(ClientWidth, menuHeight + clientHeight);
+    client_->setFixedSize(l.ClientWidth, l.ClientHeight - TViewLayout::StatusBarHeight);
+    setFixedSize(l.ClientWidth, menuHeight + l.ClientHeight);
+    FitStatusPanels();
 }
 
 void TEditorWindow::NormalLayout() {
-    if (clientHeight_ != NormalClientHeight) ApplyLayout(NormalClientHeight, 384, 413);
+    if (tall_ || !laidOut_) ApplyLayout(false);
+    laidOut_ = true;
 }
 
 void TEditorWindow::TallLayout() {
-    if (clientHeight_ != TallClientHeight) ApplyLayout(TallClientHeight, 512, 541);
+    if (!tall_) ApplyLayout(true);
+}
+
+QSize TEditorWindow::WindowSizeAt(int zoom) const {
+    // The taller of the two layouts, with the frame the window manager adds.
+    const TViewLayout l = TViewLayout::For(zoom, true);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    return QSize(l.ClientWidth, menuBar()->sizeHint().height() + l.ClientHeight) + frame;
+}
+
+bool TEditorWindow::ZoomFits(int zoom) const {
+    const QScreen* s = screen();
+    if (!s) return true;
+    const QSize size = WindowSizeAt(zoom), room = s->availableGeometry().size();
+    return size.width() <= room.width() && size.height() <= room.height();
+}
+
+void TEditorWindow::SetZoom(int zoom) {
+    zoom_ = std::clamp(zoom, TEditorConfig::MinZoom, TEditorConfig::MaxZoom);
+    if (settings_->Zoom() != zoom_) settings_->SetZoom(zoom_);
+    act_.mnuZoom[zoom_ - 1]->setChecked(true);
+    imgScreen->SetScale(zoom_);
+    imgTiles->SetScale(zoom_);
+    if (TSAEditor) TSAEditor->SetZoom(zoom_);
+    ApplyLayout(tall_);
+    UpdateZoomItems();
+}
+
+void TEditorWindow::UpdateZoomItems() {
+    for (int z = 1; z <= 4; ++z) act_.mnuZoom[z - 1]->setEnabled(z == zoom_ || ZoomFits(z));
+    act_.actZoomIn->setEnabled(zoom_ < 4 && ZoomFits(zoom_ + 1));
+    act_.actZoomOut->setEnabled(zoom_ > 1);
+}
+
+void TEditorWindow::FitStatusPanels() {
+    const int width = TViewLayout::For(zoom_, tall_).ClientWidth;
+    if (!doc_) {
+        StatusPanels[0]->setFixedWidth(width);
+        return;
+    }
+    // The stage panel as wide as its longest text needs; the data file's name takes what is left of
+    // the window's width.
+    const int room = width - 2 * statusBar()->layout()->spacing() - 8;
+    const int mode = std::min(125, room / 3);
+    const int stage = std::min(StatusPanels[1]->fontMetrics().horizontalAdvance("Level: 88-88 Screen: FF Screen ID: FF") + 12, room - mode - 40);
+    StatusPanels[0]->setFixedWidth(mode);
+    StatusPanels[1]->setFixedWidth(stage);
+    // Too narrow for the whole text (the smallest zoom): its start stays readable.
+    const bool fits = stage >= StatusPanels[1]->fontMetrics().horizontalAdvance("Level: 8-8 Screen: FF Screen ID: FF") + 8;
+    StatusPanels[1]->setAlignment(fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    StatusPanels[2]->setFixedWidth(room - mode - stage);
 }
 
 void TEditorWindow::EnableEditing(bool on) {
@@ -174,20 +230,14 @@ void TEditorWindow::EnableEditing(bool on) {
     UpdateEmulatorMenuItem();
     if (!on) act_.mnuLaunchAssociatedEmulator->setEnabled(false);
     if (on) {
-        // The stage panel as wide as its longest text needs; the data file's name takes what is left of
-        // the window's width.
-        const int stage = StatusPanels[1]->fontMetrics().horizontalAdvance("Level: 88-88 Screen: FF Screen ID: FF") + 12;
-        StatusPanels[0]->setFixedWidth(125);
-        StatusPanels[1]->setFixedWidth(stage);
-        StatusPanels[2]->setFixedWidth(ClientWidth - 125 - stage - 2 * statusBar()->layout()->spacing() - 8);
         StatusPanels[1]->show();
         StatusPanels[2]->show();
     } else {
         StatusPanels[0]->setText("ROM not loaded.");
-        StatusPanels[0]->setFixedWidth(ClientWidth);
         StatusPanels[1]->hide();
         StatusPanels[2]->hide();
     }
+    FitStatusPanels();
 }
 
 void TEditorWindow::RefreshTitle() {
@@ -239,9 +289,11 @@ void TEditorWindow::DrawStageView() {
     p.ShowMask = ShowMask();
     p.EnemyView = EnemyView;
     p.MarkerOpacity = settings_->IconTrans() ? settings_->IconOpaque() : 255;
-    p.Gridlines = {settings_->ShowGridlines(), settings_->GridlineColour()};
+    // The gridlines are the view's, one screen pixel wide at every zoom.
+    p.Gridlines = {false, 0};
     ComposeStageView(doc_->Renderer(), p, viewPicture_);
     imgScreen->SetBitmap(viewPicture_);
+    ShowGrid();
 }
 
 namespace {
@@ -270,8 +322,9 @@ void TEditorWindow::DrawTilePicker() {
 
 void TEditorWindow::DrawWorldView() {
     if (!doc_ || !Model()->CurrentLevel) return;
-    ComposeWorldView(doc_->Renderer(), {settings_->ShowGridlines(), settings_->GridlineColour()}, viewPicture_);
+    ComposeWorldView(doc_->Renderer(), {false, 0}, viewPicture_);
     imgScreen->SetBitmap(viewPicture_);
+    ShowGrid();
 }
 
 void TEditorWindow::DrawWorldPicker() {
@@ -281,6 +334,10 @@ void TEditorWindow::DrawWorldPicker() {
     const auto labels = ComposeWorldPicker(doc_->Renderer(), m, pickerPicture_);
     imgTiles->SetBitmap(pickerPicture_);
     imgTiles->SetLabels(ToLabels(labels), PickerFont());
+}
+
+void TEditorWindow::ShowGrid() {
+    imgScreen->SetGrid(settings_->ShowGridlines(), QColor::fromRgb(settings_->GridlineColour() & 0xFFFFFFu));
 }
 
 void TEditorWindow::RedrawView() { WorldView ? DrawWorldView() : DrawStageView(); }

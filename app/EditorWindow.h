@@ -54,6 +54,7 @@ public:
     void RedrawPicker();
     void RefreshGraphics();
     void RedrawTSASheet();
+    void ShowGrid();
 
     // ---- View state ----
     void ResetView();
@@ -64,6 +65,12 @@ public:
     void UpdateWorldScrollRanges();
     void NormalLayout();
     void TallLayout();
+    // Screen pixels per picture pixel in the views and the TSA editor's sheet, 1 to 4.
+    int Zoom() const { return zoom_; }
+    void SetZoom(int zoom);
+    // Whether the window at that zoom fits the screen's available area.
+    bool ZoomFits(int zoom) const;
+    QSize WindowSizeAt(int zoom) const;
     void SetMapEditingMode();
     void SetObjectEditingMode();
     // The mode panel: the editing mode, or "Block Editing" while the TSA editor is open.
@@ -108,7 +115,9 @@ protected:
 
 private:
     void CreateControls();
-    void ApplyLayout(int clientHeight, int viewHeight, int scrLevelTop);
+    void ApplyLayout(bool tall);
+    void FitStatusPanels();
+    void UpdateZoomItems();
     void ConnectViewCommands();
 
     // The views' gestures, in picture pixels, to the current tool.
@@ -134,7 +143,9 @@ private:
     std::unique_ptr<TPickerTool> pickerTool_;
     QUndoGroup undoGroup_;
     TBitmap32 viewPicture_, pickerPicture_;
-    int clientHeight_ = 0;
+    int zoom_ = 2;
+    bool tall_ = false;
+    bool laidOut_ = false;
     std::vector<QAction*> romActions_;  // enabled only while a ROM is open
     QWidget* client_ = nullptr;
 };

@@ -278,6 +278,7 @@ void TfrmEditorMain::ConnectGraphicsCommands() {
         if (!doc_) return;
         if (!TSAEditor) {
             TSAEditor = new TfrmTSA(*doc_, *settings_, this);
+            TSAEditor->SetZoom(Zoom());
             connect(TSAEditor, &TfrmTSA::tileChosen, this, [this](int tile) {
                 State.TSATile = tile;
                 ShowMode();

@@ -19,9 +19,17 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     QString screenshot;
     bool world = false;
+    int zoom = 0;
     for (int i = 0; i < args.size();) {
         if (args[i] == "--screenshot" && i + 1 < args.size()) {
             screenshot = args[i + 1];
+            args.remove(i, 2);
+        } else if (args[i] == "--zoom" && i + 1 < args.size()) {
+            zoom = args[i + 1].toInt();
+            if (zoom < 1 || zoom > 4) {
+                std::fprintf(stderr, "error: --zoom takes 1, 2, 3 or 4\n");
+                return 1;
+            }
             args.remove(i, 2);
         } else if (args[i] == "--world") {
             world = true;
@@ -32,6 +40,7 @@ int main(int argc, char** argv) {
     }
 
     TfrmEditorMain window(QCoreApplication::applicationDirPath());
+    if (zoom != 0) window.SetZoom(zoom);
     window.show();
     // Exactly one argument naming an existing file opens it as a ROM.
     if (args.size() == 1 && QFileInfo(args[0]).isFile()) {

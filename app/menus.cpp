@@ -144,6 +144,31 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     }
     a.mnuSpriteViews[0]->setChecked(true);
     view->addSeparator();
+    QMenu* zoom = view->addMenu("Zoom");
+    zoom->setObjectName("mnuZoom");
+    auto* zooms = new QActionGroup(owner);
+    for (int z = 1; z <= 4; ++z) {
+        QAction* item = zoom->addAction(QString("%1x").arg(z));
+        item->setObjectName(QString("mnuZoom%1x").arg(z));
+        item->setCheckable(true);
+        zooms->addAction(item);
+        a.mnuZoom[z - 1] = item;
+    }
+    a.mnuZoom[1]->setChecked(true);
+    a.mnuZoom[1]->setShortcut(QKeySequence("Ctrl+0"));
+    a.mnuZoom[1]->setShortcutContext(Qt::ApplicationShortcut);
+    // Zooming in and out by key only; the submenu shows where the zoom stands.
+    a.actZoomIn = new QAction("Zoom In", owner);
+    a.actZoomIn->setObjectName("actZoomIn");
+    a.actZoomIn->setShortcuts({QKeySequence("Ctrl+="), QKeySequence("Ctrl++")});
+    a.actZoomOut = new QAction("Zoom Out", owner);
+    a.actZoomOut->setObjectName("actZoomOut");
+    a.actZoomOut->setShortcut(QKeySequence("Ctrl+-"));
+    for (QAction* key : {a.actZoomIn, a.actZoomOut}) {
+        key->setShortcutContext(Qt::ApplicationShortcut);
+        owner->addAction(key);
+    }
+    view->addSeparator();
     view->addAction(a.actLevelMap);
     view->addAction(a.actGoToLevel);
 

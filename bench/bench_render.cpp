@@ -128,7 +128,8 @@ void ComposeStageViewWarm(benchmark::State& state) {
     TROMData& rom = *bench->rom;
     Select(rom, bench->view);
     TRenderer draw(rom);
-    const TStageViewParams params{3, 0, static_cast<uint8_t>(state.range(0)), {true, 0xFFFFFFFFu}};
+    // As the window composes it: the gridlines are the view's, drawn over the picture on screen.
+    const TStageViewParams params{3, 0, static_cast<uint8_t>(state.range(0)), {false, 0}};
     TBitmap32 view;
     ComposeStageView(draw, params, view);  // warms the cache and sizes the picture
     for (auto _ : state) {

@@ -8,11 +8,6 @@
 #include "render/Renderer.h"
 #include "widgets/Prompt.h"
 
-namespace {
-constexpr int SheetView = 256;  // the 128x128 sheet at scale 2
-constexpr int TilePixels = 16;  // one tile in view pixels
-}  // namespace
-
 TfrmTSA::TfrmTSA(TDocument& document, TEditorConfig& settings, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
@@ -20,26 +15,34 @@ TfrmTSA::TfrmTSA(TDocument& document, TEditorConfig& settings, QWidget* parent)
     setObjectName("frmTSA");
     setWindowTitle("TSA Editor");
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(256, 275);
 
     imgTSA = new TImageView(this, 2);
     imgTSA->setObjectName("imgTSA");
-    imgTSA->setGeometry(0, 0, SheetView, SheetView);
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName("StatusBar");
     StatusBar->setSizeGripEnabled(false);
-    StatusBar->setGeometry(0, 256, 256, 19);
-    const int widths[2] = {139, 50};
     for (int i = 0; i < 2; ++i) {
         StatusPanels[i] = new QLabel(StatusBar);
         StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        StatusPanels[i]->setFixedWidth(widths[i]);
         StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StatusBar->addWidget(StatusPanels[i]);
     }
+    SetZoom(2);
 
     connect(imgTSA, &TImageView::MouseMove, this, &TfrmTSA::imgTSAMouseMove);
     connect(imgTSA, &TImageView::MouseUp, this, &TfrmTSA::imgTSAMouseUp);
+}
+
+void TfrmTSA::SetZoom(int zoom) {
+    zoom_ = zoom;
+    const int sheet = 128 * zoom;
+    setFixedSize(sheet, sheet + 19);
+    imgTSA->SetScale(zoom);
+    imgTSA->setGeometry(0, 0, sheet, sheet);
+    StatusBar->setGeometry(0, sheet, sheet, 19);
+    // The classic 139 and 50 pixels, narrower where the sheet is.
+    StatusPanels[1]->setFixedWidth(50);
+    StatusPanels[0]->setFixedWidth(std::min(139, sheet - 50 - 12));
 }
 
 QPoint TfrmTSA::PlaceBeside(const QRect& mainFrame, const QSize& frameSize, const QRect& screen) {
@@ -80,7 +83,7 @@ void TfrmTSA::DrawSheet() {
 }
 
 void TfrmTSA::ChooseTile(int x, int y) {
-    const int column = x / TilePixels, row = y / TilePixels;
+    const int column = x / (8 * zoom_), row = y / (8 * zoom_);
     FrameX = 8 * column;
     FrameY = 8 * row;
     tile_ = 16 * row + column;
@@ -89,14 +92,14 @@ void TfrmTSA::ChooseTile(int x, int y) {
 
 void TfrmTSA::imgTSAMouseMove(const TViewMouse& m) {
     // While a button is held the view keeps reporting beyond its edges; those points name no tile.
-    if (m.X < 0 || m.X >= SheetView || m.Y < 0 || m.Y >= SheetView) return;
+    if (m.X < 0 || m.X >= 128 * zoom_ || m.Y < 0 || m.Y >= 128 * zoom_) return;
     StatusPanels[0]->setText("Selected: " + QString::fromStdString(HexByte(tile_)));
-    StatusPanels[1]->setText(QString::fromStdString(HexByte((m.Y / TilePixels) * 16 + m.X / TilePixels)));
+    StatusPanels[1]->setText(QString::fromStdString(HexByte((m.Y / (8 * zoom_)) * 16 + m.X / (8 * zoom_))));
 }
 
 void TfrmTSA::imgTSAMouseUp(const TViewMouse& m) {
     // A press released outside the sheet is a cancelled click.
-    if (m.X < 0 || m.X >= SheetView || m.Y < 0 || m.Y >= SheetView) return;
+    if (m.X < 0 || m.X >= 128 * zoom_ || m.Y < 0 || m.Y >= 128 * zoom_) return;
     const bool shift = m.Modifiers & Qt::ShiftModifier;
     if (m.Button == Qt::MiddleButton || (m.Button == Qt::LeftButton && shift)) {
         ChooseTile(m.X, m.Y);

@@ -18,6 +18,8 @@ public:
 
     // The sheet in sub-palette LastPalTilEd: the world map's tiles while world is set.
     void SetWorld(bool world) { world_ = world; }
+    // The sheet at zoom screen pixels per picture pixel, as the main window's views.
+    void SetZoom(int zoom);
     void DrawSheet();
     void FormShow();
     void FormClose();
@@ -51,5 +53,6 @@ private:
     TDocument& document_;
     TEditorConfig& settings_;
     bool world_ = false;
+    int zoom_ = 2;
     int tile_ = -1;
 };

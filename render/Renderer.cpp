@@ -4,22 +4,6 @@
 
 #include "render/markers.h"
 
-namespace {
-
-void DrawBlock(const TiNESImage& image, TBitmap32& cache, int n, const TBlockSources& s) {
-    const uint8_t a = image.ReadByte(s.Attr + n);
-    const int q[4] = {a & 3, (a >> 2) & 3, (a >> 4) & 3, (a >> 6) & 3};
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            const uint8_t t = image.ReadByte(s.TSA + 16 * n + 4 * y + x);
-            const int quarter = (y / 2) * 2 + (x / 2);
-            image.DrawTile(cache, s.Patterns->data() + 16 * t, s.Palette->data() + 4 * q[quarter], BlockSize * n + 8 * x, 8 * y);
-        }
-    }
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- block cache
 
 TBlockCache::TBlockCache() { picture_.SetSize(BlockCacheWidth, BlockSize); }
@@ -43,10 +27,36 @@ void TBlockCache::Ensure(const TiNESImage& image, int block, const TBlockSources
     Render(image, block, sources);
 }
 
+const TColor32* TBlockCache::Tile(const TiNESImage& image, int t, int q, const TBlockSources& s) {
+    const size_t slot = static_cast<size_t>(4 * t + q);
+    TColor32* out = tiles_.data() + 64 * slot;
+    if (!tileDecoded_[slot]) {
+        const uint8_t* bits = s.Patterns->data() + 16 * t;
+        const uint8_t* numbers = s.Palette->data() + 4 * q;
+        const TColor32 colours[4] = {image.GetColor(numbers[0]), image.GetColor(numbers[1]), image.GetColor(numbers[2]),
+                                     image.GetColor(numbers[3])};
+        for (int r = 0; r < 8; ++r) {
+            const uint8_t lo = bits[r], hi = bits[r + 8];
+            for (int c = 0; c < 8; ++c) out[8 * r + c] = colours[((lo >> (7 - c)) & 1) | (((hi >> (7 - c)) & 1) << 1)];
+        }
+        tileDecoded_[slot] = true;
+    }
+    return out;
+}
+
 void TBlockCache::Render(const TiNESImage& image, int block, const TBlockSources& sources) {
     if (block < 0 || block > 255 || !sources.Patterns || !sources.Palette) return;
-    DrawBlock(image, picture_, block, sources);
-    keys_[static_cast<size_t>(block)] = KeyOf(image, block, sources);
+    const TKey key = KeyOf(image, block, sources);
+    const uint8_t a = key[16];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            // Each 16x16 quarter of the block takes its sub-palette from two bits of the attribute.
+            const int quarter = (y / 2) * 2 + (x / 2);
+            const TColor32* tile = Tile(image, key[static_cast<size_t>(4 * y + x)], (a >> (2 * quarter)) & 3, sources);
+            for (int r = 0; r < 8; ++r)
+                std::memcpy(picture_.Row(8 * y + r) + BlockSize * block + 8 * x, tile + 8 * r, 8 * sizeof(TColor32));
+        }
+    keys_[static_cast<size_t>(block)] = key;
     drawn_[static_cast<size_t>(block)] = true;
 }
 
@@ -150,13 +160,22 @@ void TRenderer::DrawScreen(TBitmap32& target, uint8_t showMask, int enemyView, u
     if (!markers_) markers_ = TMarkerPictures::Load(rom_.DataDir());
     const TMarkerPictures& m = *markers_;
     if (!m.HasNumbers) return;
+    const TBlendedMarkers* blend = nullptr;
+    if (markerOpacity < 255) {
+        if (!blended_ || blended_->Opacity != markerOpacity) blended_ = std::make_unique<TBlendedMarkers>(m, markerOpacity);
+        blend = blended_.get();
+    }
 
     if (enemies) {
         m.RequireBlankEnemy();
         const uint8_t page = enemyView >= 1 && enemyView <= 4 ? stage->GetSpriteChange(enemyView - 1) : stage->GetSprPatternTable();
         for (const auto& e : *stage->Enemies) {
             if (e->Screen != rom_.Screen) continue;
-            m.DrawMarker(target, m.BlankEnemy, e->X(), e->Y(), rom_.EnemyTypeFor(page, e->TypeSlot()), markerOpacity);
+            const uint8_t type = rom_.EnemyTypeFor(page, e->TypeSlot());
+            if (blend)
+                blend->DrawMarker(target, blend->BlankEnemy, e->X(), e->Y(), type);
+            else
+                m.DrawMarker(target, m.BlankEnemy, e->X(), e->Y(), type, 255);
         }
     }
     // After the enemies, so an object's marker covers an enemy's where they overlap.
@@ -164,7 +183,10 @@ void TRenderer::DrawScreen(TBitmap32& target, uint8_t showMask, int enemyView, u
         m.RequireBlankSpecObj();
         for (const auto& o : *stage->SpecObjs) {
             if (o->Screen != rom_.Screen) continue;
-            m.DrawMarker(target, m.BlankSpecObj, o->X(), o->Y(), o->Kind, markerOpacity);
+            if (blend)
+                blend->DrawMarker(target, blend->BlankSpecObj, o->X(), o->Y(), o->Kind);
+            else
+                m.DrawMarker(target, m.BlankSpecObj, o->X(), o->Y(), o->Kind, 255);
         }
     }
 }

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "model/classes_romdata.h"
 #include "rom/Bitmap32.h"
 
 struct TMarkerPictures;
+struct TBlendedMarkers;
 
 // Where a block's picture comes from: its TSA entry at TSA + 16n, its attribute at Attr + n, and the
 // tiles and colours it is drawn in.
@@ -29,7 +31,10 @@ public:
     const TBitmap32& Picture() const { return picture_; }
     bool Drawn(int block) const { return block >= 0 && block < 256 && drawn_[static_cast<size_t>(block)]; }
     // Every slot stale: the tiles or colours changed.
-    void Forget() { drawn_.fill(false); }
+    void Forget() {
+        drawn_.fill(false);
+        tileDecoded_.fill(false);
+    }
     // Draws the block unless its slot is up to date.
     void Ensure(const TiNESImage& image, int block, const TBlockSources& sources);
     void Render(const TiNESImage& image, int block, const TBlockSources& sources);
@@ -37,9 +42,13 @@ public:
 private:
     using TKey = std::array<uint8_t, 17>;  // the TSA entry and the attribute the slot was drawn from
     static TKey KeyOf(const TiNESImage& image, int block, const TBlockSources& sources);
+    // Tile t in sub-palette q, decoded once (until Forget) and then copied into every block that uses it.
+    const TColor32* Tile(const TiNESImage& image, int t, int q, const TBlockSources& sources);
     TBitmap32 picture_;
     std::array<bool, 256> drawn_{};
     std::array<TKey, 256> keys_{};
+    std::vector<TColor32> tiles_ = std::vector<TColor32>(1024 * 64);
+    std::array<bool, 1024> tileDecoded_{};
 };
 
 class TRenderer {
@@ -100,4 +109,5 @@ private:
     TBlockCache world_;
     const TLevel* worldLevel_ = nullptr;
     std::shared_ptr<const TMarkerPictures> markers_;  // read from the Data folder at the first drawing that needs them
+    std::unique_ptr<TBlendedMarkers> blended_;        // the markers prepared for the last opacity below 255
 };

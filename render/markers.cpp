@@ -58,3 +58,42 @@ void TMarkerPictures::DrawMarker(TBitmap32& target, const TBitmap32& blank, int 
     Put(target, x, y, Glyphs[value >> 4], opacity);
     Put(target, x + 8, y, Glyphs[value & 15], opacity);
 }
+
+TBlendPicture::TBlendPicture(const TBitmap32& picture, uint8_t opacity) : Width(picture.Width()), Height(picture.Height()) {
+    Channels.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const TColor32 c = picture.Pixel(x, y);
+            Channels[static_cast<size_t>(y * Width + x)] = {static_cast<uint16_t>(((c >> 16) & 0xFF) * opacity),
+                                                            static_cast<uint16_t>(((c >> 8) & 0xFF) * opacity),
+                                                            static_cast<uint16_t>((c & 0xFF) * opacity)};
+        }
+}
+
+void TBlendPicture::DrawOnto(TBitmap32& target, int dx, int dy, uint8_t opacity) const {
+    const uint32_t below = 255u - opacity;
+    const int x0 = std::max(0, -dx), x1 = std::min(Width, target.Width() - dx);
+    const int y0 = std::max(0, -dy), y1 = std::min(Height, target.Height() - dy);
+    for (int y = y0; y < y1; ++y) {
+        TColor32* row = target.Row(dy + y) + dx;
+        const std::array<uint16_t, 3>* src = Channels.data() + static_cast<size_t>(y) * static_cast<size_t>(Width);
+        for (int x = x0; x < x1; ++x) {
+            const TColor32 d = row[x];
+            const uint32_t r = (src[x][0] + ((d >> 16) & 0xFF) * below + 127) / 255;
+            const uint32_t g = (src[x][1] + ((d >> 8) & 0xFF) * below + 127) / 255;
+            const uint32_t b = (src[x][2] + (d & 0xFF) * below + 127) / 255;
+            row[x] = (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+TBlendedMarkers::TBlendedMarkers(const TMarkerPictures& pictures, uint8_t opacity)
+    : Opacity(opacity), BlankEnemy(pictures.BlankEnemy, opacity), BlankSpecObj(pictures.BlankSpecObj, opacity) {
+    for (size_t d = 0; d < 16; ++d) Glyphs[d] = TBlendPicture(pictures.Glyphs[d], opacity);
+}
+
+void TBlendedMarkers::DrawMarker(TBitmap32& target, const TBlendPicture& blank, int x, int y, uint8_t value) const {
+    blank.DrawOnto(target, x, y, Opacity);
+    Glyphs[value >> 4].DrawOnto(target, x, y, Opacity);
+    Glyphs[value & 15].DrawOnto(target, x + 8, y, Opacity);
+}

@@ -5,8 +5,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rom/Bitmap32.h"
+
+// A picture with each channel already multiplied by an opacity, to be laid over others at that opacity:
+// what is left per pixel is the share of what lies below.
+struct TBlendPicture {
+    int Width = 0, Height = 0;
+    std::vector<std::array<uint16_t, 3>> Channels;  // red, green, blue times the opacity
+
+    TBlendPicture() = default;
+    TBlendPicture(const TBitmap32& picture, uint8_t opacity);
+    // The same pixels as TBitmap32::DrawBlended at that opacity.
+    void DrawOnto(TBitmap32& target, int x, int y, uint8_t opacity) const;
+};
 
 struct TMarkerPictures {
     static constexpr const char* NumbersFile = "numbers.bmp";
@@ -37,4 +50,14 @@ struct TMarkerPictures {
     // The marker picture at (x, y), then value as two upper-case hexadecimal glyphs over its top half,
     // at (x, y) and (x + 8, y); opaque at 255, blended below.
     void DrawMarker(TBitmap32& target, const TBitmap32& blank, int x, int y, uint8_t value, uint8_t opacity) const;
+};
+
+// The marker pictures prepared once for one opacity below 255, so that redrawing blends without
+// multiplying the markers' own pixels again.
+struct TBlendedMarkers {
+    TBlendedMarkers(const TMarkerPictures& pictures, uint8_t opacity);
+    uint8_t Opacity;
+    TBlendPicture BlankEnemy, BlankSpecObj;
+    std::array<TBlendPicture, 16> Glyphs;
+    void DrawMarker(TBitmap32& target, const TBlendPicture& blank, int x, int y, uint8_t value) const;
 };

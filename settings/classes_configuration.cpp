@@ -1,5 +1,6 @@
 #include "settings/classes_configuration.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -92,6 +93,7 @@ void TEditorConfig::LoadSettings() {
     autoObjMode_ = ini.ReadBool("General", "AutoObjMode", true);
     iconTrans_ = ini.ReadBool("General", "IconTrans", false);
     iconOpaque_ = ReadByteSetting(ini, "IconOpaque", DefaultIconOpaque);
+    zoom_ = std::clamp(static_cast<int>(ReadByteSetting(ini, "Zoom", DefaultZoom)), MinZoom, MaxZoom);
 
     showGridlines_ = gridlines_;
     PurgeRecentFiles();
@@ -136,6 +138,7 @@ bool TEditorConfig::SaveSettings() {
     ini.WriteBool("General", "AutoObjMode", autoObjMode_);
     ini.WriteBool("General", "IconTrans", iconTrans_);
     ini.WriteInteger("General", "IconOpaque", iconOpaque_);
+    ini.WriteInteger("General", "Zoom", zoom_);
 
     if (!ini.SaveToFile(settingsFileName_)) {
         // The settings in memory stay as they are and still count as unsaved.

@@ -2,6 +2,7 @@
 // The editor's settings and their file options.ini, plus the list of the five most recently
 // opened ROM files. One instance lives as long as the main window.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -67,6 +68,8 @@ public:
     TColor32 SpecOutlineColour() const { return specOutlineColour_; }
     bool IconTrans() const { return iconTrans_; }
     uint8_t IconOpaque() const { return iconOpaque_; }
+    // How many screen pixels a picture pixel takes in the views, 1 to 4.
+    int Zoom() const { return zoom_; }
     bool DisableEnemyDeletePrompt() const { return disableEnemyDeletePrompt_; }
 
     // Every setter marks the settings modified, changed value or not.
@@ -94,6 +97,7 @@ public:
     void SetSpecOutlineColour(TColor32 v) { specOutlineColour_ = v; modified_ = true; }
     void SetIconTrans(bool v) { iconTrans_ = v; modified_ = true; }
     void SetIconOpaque(uint8_t v) { iconOpaque_ = v; modified_ = true; }
+    void SetZoom(int v) { zoom_ = std::clamp(v, MinZoom, MaxZoom); modified_ = true; }
     void SetDisableEnemyDeletePrompt(bool v) { disableEnemyDeletePrompt_ = v; modified_ = true; }
 
     // Defaults of the settings that have one.
@@ -105,6 +109,7 @@ public:
     static constexpr const char* DefaultDataFile = "Teenage Mutant Ninja Turtles (U) (!).ini";
     static constexpr uint8_t DefaultMapperWarnings = 1;
     static constexpr uint8_t DefaultIconOpaque = 200;
+    static constexpr int MinZoom = 1, MaxZoom = 4, DefaultZoom = 2;
 
 private:
     bool modified_ = false;
@@ -133,6 +138,7 @@ private:
     TColor32 specOutlineColour_ = DefaultSpecOutlineColour;
     bool iconTrans_ = false;
     uint8_t iconOpaque_ = DefaultIconOpaque;
+    int zoom_ = DefaultZoom;
     bool disableEnemyDeletePrompt_ = false;
 
     std::string programFolder_;

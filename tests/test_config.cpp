@@ -98,7 +98,7 @@ TEST_F(EditorConfigTest, FreshStartWritesEveryKeyWithDefaultsInOrder) {
     EXPECT_EQ(ini.Keys("General"),
               Slots({"Palette", "Gridlines", "DispMidLeftText", "DataFile", "EmulatorPath", "EmuFileSettings", "Backup",
                      "EmuDisplaySaveWarning", "LastPalTilEd", "LastPalTSA", "LastPalTitle", "MapperWarnings", "AutoCheck",
-                     "DisableEnemyDeletePrompt", "AutoObjMode", "IconTrans", "IconOpaque"}));
+                     "DisableEnemyDeletePrompt", "AutoObjMode", "IconTrans", "IconOpaque", "Zoom"}));
     EXPECT_EQ(ini.Keys("Recent"), Slots({"RecentFile0", "RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4"}));
     EXPECT_EQ(ini.Keys("IPS"), Slots({"Original", "Output"}));
 
@@ -118,7 +118,7 @@ TEST_F(EditorConfigTest, FreshStartWritesEveryKeyWithDefaultsInOrder) {
         {"General", "LastPalTilEd", "0"}, {"General", "LastPalTSA", "0"}, {"General", "LastPalTitle", "0"},
         {"General", "MapperWarnings", "1"}, {"General", "AutoCheck", "1"}, {"General", "DisableEnemyDeletePrompt", "0"},
         {"General", "AutoObjMode", "1"}, {"General", "IconTrans", "0"}, {"General", "IconOpaque", "200"},
-        {"Recent", "RecentFile0", ""}, {"Recent", "RecentFile4", ""}, {"IPS", "Original", ""}, {"IPS", "Output", ""},
+        {"General", "Zoom", "2"}, {"Recent", "RecentFile0", ""}, {"Recent", "RecentFile4", ""}, {"IPS", "Original", ""}, {"IPS", "Output", ""},
     };
     for (const auto& r : rows) EXPECT_EQ(ini.Value(r.Section, r.Key), std::optional<std::string>(r.Value)) << r.Section << "." << r.Key;
 
@@ -524,4 +524,21 @@ TEST_F(EditorConfigTest, ReadOnlyFolderKeepsSettingsAndReportsFailure) {
     EXPECT_TRUE(cfg.Modified());
     EXPECT_EQ(cfg.IconOpaque(), 78);
     EXPECT_EQ(ReadIniText(), "[General]\nIconOpaque=77\n");
+}
+
+TEST_F(EditorConfigTest, ZoomIsKeptWithinOneToFour) {
+    struct Case {
+        const char* stored;
+        int zoom;
+    };
+    for (const Case& c : {Case{"3", 3}, Case{"1", 1}, Case{"0", 1}, Case{"9", 4}, Case{"x", 2}}) {
+        WriteIni(std::string("[General]\nZoom=") + c.stored + "\nPalette=mine.pal\n");
+        TEditorConfig cfg(Ini(), Folder());
+        EXPECT_EQ(cfg.Zoom(), c.zoom) << c.stored;
+        cfg.SetZoom(c.zoom == 4 ? 1 : c.zoom + 1);
+        ASSERT_TRUE(cfg.SaveSettings());
+        TEditorConfig again(Ini(), Folder());
+        EXPECT_EQ(again.Zoom(), c.zoom == 4 ? 1 : c.zoom + 1);
+        EXPECT_EQ(again.Palette(), "mine.pal");  // the other keys as they were
+    }
 }

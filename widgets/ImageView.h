@@ -1,6 +1,7 @@
 #pragma once
-// A picture shown at a fixed integer scale, top-left aligned, without smoothing, that reports
-// mouse presses, moves and releases in the view's own pixels.
+// A picture shown at an integer scale, top-left aligned, without smoothing, that reports mouse presses,
+// moves and releases in the view's own pixels. Labels and gridlines are drawn over it at screen
+// resolution, so they stay sharp and one pixel thin at every scale.
 
 #include <QImage>
 #include <QWidget>
@@ -24,7 +25,12 @@ public:
     // Copies the picture; palette colours carry alpha 0, so it is shown without alpha.
     void SetBitmap(const TBitmap32& bitmap);
     const QImage& Image() const { return image_; }
-    // Text drawn over the picture at picture coordinates (the picker's labels).
+    // The picture as painted: scaled, before labels and gridlines.
+    const QImage& Scaled() const { return scaled_; }
+    // Lines every `cell` picture pixels (not at 0), one screen pixel wide.
+    void SetGrid(bool show, QColor colour, int cell = 32);
+    // Text drawn over the picture at picture coordinates (the picker's labels), in a font of
+    // font.pixelSize() picture pixels drawn at screen resolution.
     struct Label {
         QString Text;
         int X, Y;
@@ -43,10 +49,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
+public:
+    // in scaled by a whole number into out (nearest neighbour): each row widened once, then copied.
+    static void ScaleInto(QImage& out, const QImage& in, int scale);
+
 private:
     TViewMouse FromEvent(QMouseEvent* e) const;
     int scale_;
-    QImage image_;
+    QImage image_, scaled_;
+    bool grid_ = false;
+    QColor gridColour_;
+    int gridCell_ = 32;
     std::vector<Label> labels_;
     QFont labelFont_;
 };

@@ -183,6 +183,7 @@ private slots:
         QCOMPARE(panel->text(), name);
         QCOMPARE(panel->toolTip(), e.folder.Folder() + "/Data/" + name);
         QVERIFY(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(name));
+        QApplication::processEvents();
         QVERIFY(panel->mapTo(e.w.get(), panel->rect().topRight()).x() < e.w->width());
     }
 };
