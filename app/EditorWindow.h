@@ -1,49 +1,19 @@
 #pragma once
-// The main window's views and what they show: the settings, the open document, the stage and world
-// views, the picker, the status bar and the commands' actions. Gestures on the views go to the current
-// tool. The ROM's files and the commands that open dialogs come on top of it (frm_EditorMain).
+// What the main window's views show and how they are edited: drawing, the stage, screen and world-map
+// selection, the editing modes, and the views' gestures routed to the current tool. The frame below
+// holds the controls; the ROM's files and the dialog commands come on top (frm_EditorMain).
 
-#include <QLabel>
-#include <QMainWindow>
-#include <QPointer>
-#include <QScrollBar>
-#include <QUndoGroup>
-#include <memory>
-
-#include "app/Actions.h"
-#include "document/Document.h"
-#include "settings/classes_configuration.h"
+#include "app/EditorFrame.h"
 #include "tools/MapTool.h"
 #include "tools/ObjectTool.h"
 #include "tools/PickerTool.h"
-#include "widgets/ImageView.h"
-#include "widgets/Prompt.h"
 
-class QToolBar;
-class TfrmTSA;
-
-class TEditorWindow : public QMainWindow {
+class TEditorWindow : public TEditorFrame {
     Q_OBJECT
 public:
     // programFolder: where options.ini, Data/ and Backups/ live (the executable's folder).
     explicit TEditorWindow(const QString& programFolder, QWidget* parent = nullptr);
     ~TEditorWindow() override;
-
-    // ---- The program-wide references ----
-    TDocument* Document() const { return doc_.get(); }
-    TROMData* Model() const { return doc_ ? &doc_->Model() : nullptr; }
-    QUndoStack& UndoStack() { return doc_->UndoStack(); }
-    TEditorConfig& Settings() const { return *settings_; }
-    QString ProgramFolder() const { return programFolder_; }
-    QString DataFolder() const { return programFolder_ + "/Data"; }
-    const TActions& Actions() const { return act_; }
-
-    // ---- Title, menus and status ----
-    void RefreshTitle();
-    void EnableEditing(bool on);
-    void RefreshRecentMenu();
-    void UpdateEmulatorMenuItem();
-    void ReportSettingsNotSaved();
 
     // ---- Drawing ----
     void DrawStageView();
@@ -54,7 +24,6 @@ public:
     void RedrawPicker();
     void RefreshGraphics();
     void RedrawTSASheet();
-    void ShowGrid();
 
     // ---- View state ----
     void ResetView();
@@ -63,14 +32,6 @@ public:
     void UpdatePickerRange();
     void ShowWorldStatus();
     void UpdateWorldScrollRanges();
-    void NormalLayout();
-    void TallLayout();
-    // Screen pixels per picture pixel in the views and the TSA editor's sheet, 1 to 4.
-    int Zoom() const { return zoom_; }
-    void SetZoom(int zoom);
-    // Whether the window at that zoom fits the screen's available area.
-    bool ZoomFits(int zoom) const;
-    QSize WindowSizeAt(int zoom) const;
     void SetMapEditingMode();
     void SetObjectEditingMode();
     // The mode panel: the editing mode, or "Block Editing" while the TSA editor is open.
@@ -88,17 +49,7 @@ public:
     TEditorState State;
     int EnemyView = 0;
     bool WorldView = false;
-    QPointer<TfrmTSA> TSAEditor;  // the modeless TSA editor while it is open
     void CloseTSAEditor();
-
-    // Controls, public for the tests.
-    TImageView* imgScreen;
-    TImageView* imgTiles;
-    QScrollBar* scrLevel;
-    QScrollBar* scrLevelV;
-    QScrollBar* scrTiles;
-    QToolBar* tlbToolbar;
-    QLabel* StatusPanels[3];
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -106,18 +57,7 @@ protected:
     // No document: the TSA editor closes, the history goes.
     void DiscardModel();
 
-    QString programFolder_;
-    std::unique_ptr<TEditorConfig> settings_;
-    std::unique_ptr<TDocument> doc_;
-    TActions act_;
-    QMenu* mnuRecent = nullptr;
-    QAction* recentItems_[5] = {};
-
 private:
-    void CreateControls();
-    void ApplyLayout(bool tall);
-    void FitStatusPanels();
-    void UpdateZoomItems();
     void ConnectViewCommands();
 
     // The views' gestures, in picture pixels, to the current tool.
@@ -141,13 +81,7 @@ private:
     std::unique_ptr<TMapTool> mapTool_;
     std::unique_ptr<TObjectTool> objectTool_;
     std::unique_ptr<TPickerTool> pickerTool_;
-    QUndoGroup undoGroup_;
     TBitmap32 viewPicture_, pickerPicture_;
-    int zoom_ = 2;
-    bool tall_ = false;
-    bool laidOut_ = false;
-    std::vector<QAction*> romActions_;  // enabled only while a ROM is open
-    QWidget* client_ = nullptr;
 };
 
 // The build-time switch that shows the Debug ROM Viewer's menu item.
