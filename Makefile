@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 FUZZ_TARGETS ?= model datafile namelist patch
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps configure build run test bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: all deps configure build run test bench fuzz fuzz-build fuzz-smoke package clean
 
 all: build
 
@@ -56,5 +56,13 @@ fuzz-smoke: fuzz-build
 	@fuzz/run-fuzzer $(call fuzz-bin,model) 35 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 8 && \
 	  fuzz/run-fuzzer $(call fuzz-bin,namelist) 8 && fuzz/run-fuzzer $(call fuzz-bin,patch) 9
 
+# A Debian package of the programs installed under /usr: build-package/quillborn_<version>_<arch>.deb.
+PACKAGE_BUILD ?= build-package
+package: deps
+	@cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DQUILLBORN_TESTS=OFF -DQUILLBORN_BENCH=OFF > /dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -17,7 +17,8 @@
 
 const bool DebugBuild = false;
 
-TEditorFrame::TEditorFrame(const QString& programFolder, QWidget* parent) : QMainWindow(parent), programFolder_(programFolder) {
+TEditorFrame::TEditorFrame(const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent), programFolder_(programFolder), paths_(TAppPaths::For(Std(programFolder))) {
     setObjectName("frmEditorMain");
     // A fixed frame with the system menu and a minimise box, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -38,7 +39,10 @@ TEditorFrame::TEditorFrame(const QString& programFolder, QWidget* parent) : QMai
 
     // Start-up.
     if (!DebugBuild) act_.actDebugROMViewer->setVisible(false);
-    settings_ = std::make_unique<TEditorConfig>(Std(programFolder_ + "/options.ini"), Std(programFolder_));
+    const bool prepared = paths_.PrepareUserFolders();
+    settings_ = std::make_unique<TEditorConfig>(paths_);
+    if (!prepared)
+        TPrompter::Current().Error(this, "The folders for your settings and data files cannot be made: \"" + Q(paths_.SettingsFile) + "\".");
     if (settings_->LastSaveFailed()) ReportSettingsNotSaved();
     EnableEditing(false);
     setWindowTitle(ApplicationTitle);

@@ -22,7 +22,7 @@ class TfrmTSA;
 class TEditorFrame : public QMainWindow {
     Q_OBJECT
 public:
-    // programFolder: where options.ini, Data/ and Backups/ live (the executable's folder).
+    // programFolder: the executable's folder; it decides the layout (files/paths.h).
     explicit TEditorFrame(const QString& programFolder, QWidget* parent = nullptr);
     ~TEditorFrame() override;
 
@@ -32,7 +32,8 @@ public:
     QUndoStack& UndoStack() { return doc_->UndoStack(); }
     TEditorConfig& Settings() const { return *settings_; }
     QString ProgramFolder() const { return programFolder_; }
-    QString DataFolder() const { return programFolder_ + "/Data"; }
+    // Where options.ini, the backups and the Data folders are, in this layout.
+    const TAppPaths& Paths() const { return paths_; }
     const TActions& Actions() const { return act_; }
 
     // ---- Title, menus and status ----
@@ -67,6 +68,7 @@ public:
 
 protected:
     QString programFolder_;
+    TAppPaths paths_;
     std::unique_ptr<TEditorConfig> settings_;
     std::unique_ptr<TDocument> doc_;
     QUndoGroup undoGroup_;

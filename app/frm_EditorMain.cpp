@@ -77,12 +77,12 @@ void TfrmEditorMain::OpenROM(const QString& romPath, QString dataPath, bool auto
     if (autoCheck) {
         std::string detected;
         try {
-            detected = DetectDataFile(Std(romPath), Std(DataFolder()));
+            detected = DetectDataFile(Std(romPath), paths_.Data);
         } catch (const EditorError& e) {
             TPrompter::Current().Error(this, Q(e.what()));
             return;
         }
-        if (!detected.empty()) dataPath = DataFolder() + "/" + Q(detected);
+        if (!detected.empty()) dataPath = Q(paths_.Data.DataFilePath(detected));
     }
     if (!Openable(this, dataPath)) return;
 
@@ -101,7 +101,7 @@ void TfrmEditorMain::OpenROM(const QString& romPath, QString dataPath, bool auto
     };
     std::unique_ptr<TROMData> model;
     try {
-        model = std::make_unique<TROMData>(Std(romPath), Std(dataPath), Std(DataFolder()));
+        model = std::make_unique<TROMData>(Std(romPath), Std(dataPath), paths_.Data.ProgramData());
     } catch (const EditorError&) {
         noROM();
         throw;
@@ -172,7 +172,7 @@ void TfrmEditorMain::SaveROMCommand() {
     doc_->CommitOpenEdit();
     if (settings_->Backup()) {
         std::string error;
-        if (!BackupROM(Model()->ROMFileName(), Std(programFolder_ + "/Backups"), std::time(nullptr), error)) {
+        if (!BackupROM(Model()->ROMFileName(), paths_.BackupFolder, std::time(nullptr), error)) {
             TPrompter::Current().Message(this, "The backup could not be made: " + Q(error) + "\nThe ROM was not saved.");
             return;
         }
@@ -216,7 +216,7 @@ void TfrmEditorMain::ConnectFileCommands() {
     connect(act_.actCloseROM, &QAction::triggered, this, [this] { CloseROM(false); });
     for (int i = 0; i < 5; ++i) connect(recentItems_[i], &QAction::triggered, this, [this, i] { OpenRecent(i); });
     connect(act_.actBackupManager, &QAction::triggered, this, [this] {
-        TfrmBackupManagement dialog(programFolder_, this);
+        TfrmBackupManagement dialog(Q(paths_.BackupFolder), this);
         dialog.exec();
     });
     connect(act_.actDistribute, &QAction::triggered, this, [this] {
@@ -399,7 +399,7 @@ void TfrmEditorMain::ConnectInfoCommands() {
         dialog.exec();
     });
     connect(act_.actAbout, &QAction::triggered, this, [this] {
-        TfrmAbout dialog(this);
+        TfrmAbout dialog(this, Q(paths_.Describe()));
         dialog.exec();
     });
     connect(act_.actDebugROMViewer, &QAction::triggered, this, [this] {

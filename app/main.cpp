@@ -6,14 +6,41 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/Application.h"
-#include "widgets/Prompt.h"
-#include "app/frm_EditorMain.h"
+#include <cstring>
 
+#include "app/Application.h"
+#include "app/frm_EditorMain.h"
+#include "files/paths.h"
+#include "widgets/Prompt.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: quillborn [ROM] [--screenshot OUT.png [--world] [--zoom N]]\n"
+    "       quillborn --help | --version\n"
+    "\n"
+    "Opens the editor, with ROM opened when one is named. --screenshot opens ROM as the command line\n"
+    "does, saves a picture of the window (with --world, the world map of the first level that has\n"
+    "one; --zoom N, the views at 1x to 4x) and exits; it needs no screen (QT_QPA_PLATFORM=offscreen).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before any window system is needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quillborn %s\n%s\n", QUILLBORN_VERSION, TAppPaths::For(TAppPaths::RunningExecutableFolder()).Describe().c_str());
+            return 0;
+        }
+    }
     TQuillbornApp app(argc, argv);
     QApplication::setApplicationName("Quillborn");
+    QGuiApplication::setDesktopFileName("io.github.quillborn.Quillborn");
+    QApplication::setWindowIcon(QIcon(":/icons/quillborn.png"));
 
     // Our own flags; what remains is the command line of the editor.
     QStringList args = app.arguments().mid(1);

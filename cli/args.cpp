@@ -4,21 +4,12 @@
 
 #include "cli/commands.h"
 #include "files/detect.h"
+#include "files/paths.h"
 #include "model/classes_romdata.h"
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string ExecutableDir() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
-}
-
-}  // namespace
 
 TCliArgs::TCliArgs(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -60,9 +51,9 @@ int TCliArgs::Number(const std::string& name, int def) const {
     }
 }
 
-std::string TCliArgs::DataDir() const {
-    if (auto d = Get("--data-dir")) return *d;
-    return ExecutableDir() + "/Data";
+TDataFolders TCliArgs::Data() const {
+    if (auto d = Get("--data-dir")) return TDataFolders{{*d}};
+    return TAppPaths::For(TAppPaths::RunningExecutableFolder()).Data;
 }
 
 std::string TCliArgs::ChooseDataFile(const std::string& romPath) const {
@@ -71,13 +62,15 @@ std::string TCliArgs::ChooseDataFile(const std::string& romPath) const {
         if (!fs::exists(*d, ec)) throw EditorError("no such data file: " + *d);
         return *d;
     }
-    const std::string dir = DataDir();
+    const TDataFolders data = Data();
     std::string name;
     std::error_code ec;
     // Detection as the editor does it; without a data.dat there is nothing to detect from.
-    if (fs::exists(dir + "/data.dat", ec)) name = DetectDataFile(romPath, dir);
+    bool listed = false;
+    for (const std::string& folder : data.Folders) listed = listed || fs::exists(folder + "/data.dat", ec);
+    if (listed) name = DetectDataFile(romPath, data);
     if (name.empty()) name = DefaultDataFileName;
-    const std::string path = dir + "/" + name;
+    const std::string path = data.DataFilePath(name);
     if (!fs::exists(path, ec)) throw EditorError("no data file for this ROM (tried \"" + path + "\"); name one with --data");
     return path;
 }
@@ -85,5 +78,5 @@ std::string TCliArgs::ChooseDataFile(const std::string& romPath) const {
 std::unique_ptr<TROMData> TCliArgs::OpenModel(const std::string& romPath) const {
     std::error_code ec;
     if (!fs::exists(romPath, ec)) throw EditorError("no such file: " + romPath);
-    return std::make_unique<TROMData>(romPath, ChooseDataFile(romPath), DataDir());
+    return std::make_unique<TROMData>(romPath, ChooseDataFile(romPath), Data().ProgramData());
 }

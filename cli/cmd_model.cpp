@@ -173,7 +173,7 @@ int CmdInfo(const TCliArgs& args) {
 }
 
 int CmdDetect(const TCliArgs& args) {
-    const std::string name = DetectDataFile(args.Positional(1, "ROM"), args.DataDir());
+    const std::string name = DetectDataFile(args.Positional(1, "ROM"), args.Data());
     if (name.empty()) throw EditorError("no data file matches");
     std::cout << name << "\n";
     return 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/paths.h"
+
 class TROMData;
 
 // A mistake in the command line itself: status 1 with the usage text.
@@ -21,7 +23,8 @@ struct TCliArgs {
     bool Has(const std::string& name) const;
     std::optional<std::string> Get(const std::string& name) const;
     int Number(const std::string& name, int def) const;
-    std::string DataDir() const;
+    // --data-dir, else the Data folders of the program's layout.
+    TDataFolders Data() const;
     // --data, else detection over data.dat, else the default data file.
     std::string ChooseDataFile(const std::string& romPath) const;
     std::unique_ptr<TROMData> OpenModel(const std::string& romPath) const;

@@ -20,11 +20,21 @@ const char* const Usage =
     "  quillborn-cli ips apply PATCH IN OUT\n"
     "  quillborn-cli patch create CLEAN EDITED OUT.bps|OUT.ips\n"
     "  quillborn-cli patch apply PATCH IN OUT\n"
+    "  quillborn-cli --help | --version\n"
     "options for every command: --data-dir DIR (another Data folder)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::cout << Usage;
+        return 0;
+    }
+    if (first == "--version") {
+        std::cout << "quillborn-cli " QUILLBORN_VERSION "\n" << TAppPaths::For(TAppPaths::RunningExecutableFolder()).Describe() << "\n";
+        return 0;
+    }
     try {
         TCliArgs args(argc, argv);
         if (args.positional.empty()) throw UsageError("no command given");
@@ -37,7 +47,7 @@ int main(int argc, char** argv) {
         if (cmd == "render") return CmdRender(args);
         if (cmd == "ips") return CmdIPS(args);
         if (cmd == "patch") return CmdPatch(args);
-        if (cmd == "help" || cmd == "--help") {
+        if (cmd == "help") {
             std::cout << Usage;
             return 0;
         }

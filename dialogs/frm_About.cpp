@@ -24,7 +24,7 @@ QWidget* Page(QWidget* parent, const QString& text) {
 }
 }  // namespace
 
-TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
+TfrmAbout::TfrmAbout(QWidget* parent, const QString& whereSettingsAre) : QDialog(parent) {
     setObjectName("frmAbout");
     setWindowTitle(QString("About ") + ApplicationTitle);
     auto* layout = new QVBoxLayout(this);
@@ -53,15 +53,18 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
                        "  to every hacker who ever drew a level\n"
                        "  one block at a time."),
                   "Special Thanks/Greetings");
-    pages->addTab(Page(pages, QString("Built with:\n"
-                                      "  Qt %1 (widgets)\n"
-                                      "  libzip (backups)\n"
-                                      "  zlib, stb_image\n"
-                                      "  our own IPS writer\n\n"
-                                      "Build tool:\n"
-                                      "  CMake and GCC, C++20")
-                                      .arg(QT_VERSION_STR)),
-                  "Program Information");
+    QString info = QString("Quillborn %1\n\n"
+                           "Built with:\n"
+                           "  Qt %2 (widgets)\n"
+                           "  libzip (backups)\n"
+                           "  zlib, stb_image\n"
+                           "  our own IPS and BPS writers\n\n"
+                           "Build tool:\n"
+                           "  CMake and GCC, C++20")
+                       .arg(QUILLBORN_VERSION, QT_VERSION_STR);
+    // The layout's line is long: it names the settings file.
+    if (!whereSettingsAre.isEmpty()) info += "\n\nRunning in the " + QString(whereSettingsAre).replace(", settings in ", ";\nsettings in\n  ");
+    pages->addTab(Page(pages, info), "Program Information");
     pages->setMinimumSize(470, 260);
     layout->addWidget(pages);
 

@@ -8,7 +8,8 @@ class QLabel;
 class TfrmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmAbout(QWidget* parent);
+    // layout: which layout the program runs in and where its settings are (TAppPaths::Describe).
+    explicit TfrmAbout(QWidget* parent, const QString& layout = QString());
     QLabel* lblHomepage;
 
 protected:

@@ -24,8 +24,8 @@ QString FormatBackupSize(qint64 bytes, const QLocale& locale) {
     return text;
 }
 
-TfrmBackupManagement::TfrmBackupManagement(const QString& programFolder, QWidget* parent)
-    : QDialog(parent), programFolder_(programFolder) {
+TfrmBackupManagement::TfrmBackupManagement(const QString& backupFolder, QWidget* parent)
+    : QDialog(parent), backupFolder_(backupFolder) {
     setObjectName("frmBackupManagement");
     setWindowTitle("Backup Management");
 

@@ -15,8 +15,8 @@ QString FormatBackupSize(qint64 bytes, const QLocale& locale = QLocale::system()
 class TfrmBackupManagement : public QDialog {
     Q_OBJECT
 public:
-    // programFolder: the executable's folder, which holds Backups/.
-    TfrmBackupManagement(const QString& programFolder, QWidget* parent);
+    // backupFolder: where the zip backups are kept.
+    TfrmBackupManagement(const QString& backupFolder, QWidget* parent);
 
     void FormShow();
     void mnuDeleteClick();
@@ -27,6 +27,6 @@ public:
     QAction* mnuDelete;
 
 private:
-    QString BackupFolder() const { return programFolder_ + "/Backups"; }
-    QString programFolder_;
+    QString BackupFolder() const { return backupFolder_; }
+    QString backupFolder_;
 };

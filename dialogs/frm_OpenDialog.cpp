@@ -291,7 +291,7 @@ void TfrmOpenDialog::FormShow() {
 
     cbDataFile->clear();
     try {
-        for (const std::string& line : ReadDataFileList(Std(programFolder_ + "/Data"))) cbDataFile->addItem(Q(line));
+        for (const std::string& line : settings_.DataFolders().DataFileNames()) cbDataFile->addItem(Q(line));
     } catch (const EditorError& e) {
         // Reported once the dialog is up, so that it opens at its size and works with an empty list.
         const QString text = Q(e.what());
@@ -316,7 +316,7 @@ void TfrmOpenDialog::cmdOKClick() {
         return;
     }
     ROMPath = path;
-    DataFilePath = programFolder_ + "/Data/" + cbDataFile->currentText();
+    DataFilePath = Q(settings_.DataFolders().DataFilePath(Std(cbDataFile->currentText())));
     AutoCheckROMType = chkAutoCheckROMType->isChecked();
     accept();
 }

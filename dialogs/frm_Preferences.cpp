@@ -218,14 +218,14 @@ TfrmPreferences::TfrmPreferences(TEditorConfig& settings, const QString& program
 
 void TfrmPreferences::FillPaletteList() {
     cbPaletteFile->clear();
-    const QDir dir(programFolder_ + "/Data/Palettes");
+    const QDir dir(Q(settings_.DataFolders().ProgramData()) + "/Palettes");
     for (const QString& name : dir.entryList({"*.pal"}, QDir::Files, QDir::Name)) cbPaletteFile->addItem(name);
 }
 
 void TfrmPreferences::FillDataFileList() {
     cbDataFile->clear();
     try {
-        for (const std::string& line : ReadDataFileList(Std(programFolder_ + "/Data"))) cbDataFile->addItem(Q(line));
+        for (const std::string& line : settings_.DataFolders().DataFileNames()) cbDataFile->addItem(Q(line));
     } catch (const EditorError& e) {
         TPrompter::Current().Error(this, Q(e.what()));
     }

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "files/paths.h"
 #include "model/MemINIHexFile.h"
 #include "rom/FileIO.h"
 #include "rom/ROMImage.h"
@@ -17,11 +18,11 @@ std::vector<std::string> ReadDataFileList(const std::string& dataDir) {
     return lines;
 }
 
-std::string DetectDataFile(const std::string& romPath, const std::string& dataDir) {
-    const std::vector<std::string> names = ReadDataFileList(dataDir);
+std::string DetectDataFile(const std::string& romPath, const TDataFolders& data) {
+    const std::vector<std::string> names = data.DataFileNames();
     const TROMImage rom(romPath);
     for (const std::string& name : names) {
-        const TMemINIHexFile ini(dataDir + "/" + name);
+        const TMemINIHexFile ini(data.DataFilePath(name));
         const TOffset location = ini.ReadHex("AutoCheck", "Location");
         const int expected[4] = {ini.ReadHex("AutoCheck", "Auto1"), ini.ReadHex("AutoCheck", "Auto2"),
                                  ini.ReadHex("AutoCheck", "Auto3"), ini.ReadHex("AutoCheck", "Auto4")};

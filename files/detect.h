@@ -7,6 +7,9 @@
 // The lines of Data/data.dat in order (empty lines left out); throws EditorError when the file is missing.
 std::vector<std::string> ReadDataFileList(const std::string& dataDir);
 
-// The name, as listed, of the first data file whose signature matches the ROM file, or "".
-// Throws EditorError when data.dat is missing or a signature value is not hexadecimal.
-std::string DetectDataFile(const std::string& romPath, const std::string& dataDir);
+struct TDataFolders;
+
+// The name, as listed, of the first data file whose signature matches the ROM file, or "": the Data
+// folders' lists in their order. Throws EditorError when no data.dat is there or a signature value is
+// not hexadecimal.
+std::string DetectDataFile(const std::string& romPath, const TDataFolders& data);

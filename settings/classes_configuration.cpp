@@ -57,6 +57,13 @@ TEditorConfig::TEditorConfig(std::string settingsFileName, std::string programFo
     : settingsFileName_(std::move(settingsFileName)), programFolder_(std::move(programFolder)) {
     // The folder is joined with "/", so a trailing separator would double it.
     while (!programFolder_.empty() && programFolder_.back() == '/') programFolder_.pop_back();
+    data_.Folders = {programFolder_ + "/Data"};
+    LoadSettings();
+    SaveSettings();
+}
+
+TEditorConfig::TEditorConfig(const TAppPaths& paths)
+    : settingsFileName_(paths.SettingsFile), programFolder_(paths.ExecutableFolder), data_(paths.Data) {
     LoadSettings();
     SaveSettings();
 }
@@ -217,6 +224,6 @@ void TEditorConfig::PurgeRecentFiles() {
     }
 }
 
-std::string TEditorConfig::PalettePath() const { return programFolder_ + "/Data/Palettes/" + palette_; }
+std::string TEditorConfig::PalettePath() const { return data_.ProgramData() + "/Palettes/" + palette_; }
 
-std::string TEditorConfig::DataFilePath() const { return programFolder_ + "/Data/" + dataFile_; }
+std::string TEditorConfig::DataFilePath() const { return data_.DataFilePath(dataFile_); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/paths.h"
 #include "rom/Bitmap32.h"
 
 class TEditorConfig {
@@ -17,6 +18,8 @@ public:
     // executable, which the palette and data-file paths are built on. Loads, then saves at once,
     // so the file holds every key after each start; a failed save is kept in LastSaveFailed().
     TEditorConfig(std::string settingsFileName, std::string programFolder);
+    // The settings file and the Data folders of the program's layout.
+    explicit TEditorConfig(const TAppPaths& paths);
     virtual ~TEditorConfig() = default;
 
     TEditorConfig(const TEditorConfig&) = delete;
@@ -38,8 +41,10 @@ public:
     int RecentFileCount() const;
     void PurgeRecentFiles();
 
+    // The chosen palette file (in the program's Data/Palettes) and data file (the user's first).
     std::string PalettePath() const;
     std::string DataFilePath() const;
+    const TDataFolders& DataFolders() const { return data_; }
 
     bool Modified() const { return modified_; }
     const std::string& SettingsFileName() const { return settingsFileName_; }
@@ -142,5 +147,6 @@ private:
     bool disableEnemyDeletePrompt_ = false;
 
     std::string programFolder_;
+    TDataFolders data_;
     bool lastSaveFailed_ = false;
 };

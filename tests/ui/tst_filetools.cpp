@@ -368,7 +368,7 @@ private slots:
         folder.dir.Write("Backups/abcdefghijklmnopqrstuvwx.zip", std::vector<uint8_t>(1536, 1));
         folder.dir.Write("Backups/TMNT 1-1-2024 0-0-0.zip", std::vector<uint8_t>(5000, 1));
         folder.dir.Write("Backups/TMNT 02-01-2024 00-00-00.txt", std::vector<uint8_t>(7000, 1));
-        TfrmBackupManagement d(folder.Folder(), nullptr);
+        TfrmBackupManagement d(folder.Folder() + "/Backups", nullptr);
         d.show();
         QCOMPARE(d.windowTitle(), QString("Backup Management"));
         QStringList headers;
@@ -394,7 +394,7 @@ private slots:
         fs::create_directories(folder.dir.File("Backups"));
         const std::string keep = folder.dir.Write("Backups/TMNT 01-01-2024 00-00-00.zip", std::vector<uint8_t>(2048, 1));
         const std::string target = folder.dir.Write("Backups/TMNT 09-03-2005 14-07-03.zip", std::vector<uint8_t>(1024, 1));
-        TfrmBackupManagement d(folder.Folder(), nullptr);
+        TfrmBackupManagement d(folder.Folder() + "/Backups", nullptr);
         QCOMPARE(d.mnuDelete->text(), QString("Delete"));
         QVERIFY(d.PopupMenu->actions().contains(d.mnuDelete));
         QCOMPARE(d.lvwBackups->contextMenuPolicy(), Qt::CustomContextMenu);
