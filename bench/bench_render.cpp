@@ -191,9 +191,9 @@ public:
             const char* note;
         };
         std::vector<Pair> pairs = {
-            {"stage view, warm cache, opaque markers", "ComposeStageView/255", "Memcpy256KiB", "  (target: at most 3x)"},
-            {"stage view, warm cache, blended markers", "ComposeStageView/200", "Memcpy256KiB", ""},
-            {"256 blocks into a cold cache", "DrawAllBlocksCold", "Memcpy1MiB", ""},
+            {"stage view, warm cache, opaque markers", "ComposeStageView/255", "Memcpy256KiB", "  (target: at most 1.5x)"},
+            {"stage view, warm cache, blended markers", "ComposeStageView/200", "Memcpy256KiB", "  (target: at most 2x)"},
+            {"256 blocks into a cold cache", "DrawAllBlocksCold", "Memcpy1MiB", "  (target: at most 4x)"},
             {"whole stage, as render --all", "RenderWholeStage", "MemcpySheet", ""},
         };
         for (const TRatioPair& r : ExtraRatios()) pairs.push_back({r.label.c_str(), r.measured, r.baseline, r.note.c_str()});

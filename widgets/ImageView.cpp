@@ -12,7 +12,7 @@ TImageView::TImageView(QWidget* parent, int scale) : QWidget(parent), scale_(sca
 
 void TImageView::SetScale(int scale) {
     scale_ = scale;
-    if (!image_.isNull()) ScaleInto(scaled_, image_, scale_);
+    if (!image_.isNull()) ScaleInto(scaled_, image_, scale_, ShownRows());
     update();
 }
 
@@ -23,22 +23,48 @@ void TImageView::SetGrid(bool show, QColor colour, int cell) {
     update();
 }
 
-void TImageView::ScaleInto(QImage& out, const QImage& in, int scale) {
-    const int w = in.width() * scale, h = in.height() * scale;
+void TImageView::ScaleInto(QImage& out, const QImage& in, int scale, int rows) {
+    rows = rows < 0 ? in.height() : std::min(rows, in.height());
+    const int w = in.width() * scale, h = rows * scale;
     if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGB32) out = QImage(w, h, QImage::Format_RGB32);
     const size_t rowBytes = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < in.height(); ++y) {
+    for (int y = 0; y < rows; ++y) {
         const auto* src = reinterpret_cast<const QRgb*>(in.constScanLine(y));
-        auto* first = reinterpret_cast<QRgb*>(out.scanLine(y * scale));
-        if (scale == 1) {
-            std::memcpy(first, src, rowBytes);
-            continue;
+        uchar* first = out.scanLine(y * scale);
+        const int n = in.width();
+        // Each pixel widened with whole 64-bit stores, then the row copied: this runs for every frame the
+        // view shows. (Storing into every covered row at once is slower: the rows fight for the cache.)
+        switch (scale) {
+        case 1: std::memcpy(first, src, rowBytes); break;
+        case 2:
+            for (int x = 0; x < n; ++x) {
+                const uint64_t two = src[x] | uint64_t{src[x]} << 32;
+                std::memcpy(first + 8 * x, &two, 8);
+            }
+            break;
+        case 4:
+            for (int x = 0; x < n; ++x) {
+                const uint64_t two = src[x] | uint64_t{src[x]} << 32;
+                std::memcpy(first + 16 * x, &two, 8);
+                std::memcpy(first + 16 * x + 8, &two, 8);
+            }
+            break;
+        default: {
+            auto* d = reinterpret_cast<QRgb*>(first);
+            for (int x = 0; x < n; ++x)
+                for (int k = 0; k < scale; ++k) *d++ = src[x];
         }
-        QRgb* d = first;
-        for (int x = 0; x < in.width(); ++x)
-            for (int k = 0; k < scale; ++k) *d++ = src[x];
+        }
         for (int k = 1; k < scale; ++k) std::memcpy(out.scanLine(y * scale + k), first, rowBytes);
     }
+}
+
+int TImageView::ShownRows() const { return (height() + scale_ - 1) / scale_; }
+
+void TImageView::resizeEvent(QResizeEvent*) {
+    // A taller view shows rows that were not scaled yet.
+    if (!image_.isNull() && scaled_.height() < std::min(image_.height(), ShownRows()) * scale_)
+        ScaleInto(scaled_, image_, scale_, ShownRows());
 }
 
 void TImageView::SetBitmap(const TBitmap32& bitmap) {
@@ -46,7 +72,7 @@ void TImageView::SetBitmap(const TBitmap32& bitmap) {
         image_ = QImage(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
     for (int y = 0; y < bitmap.Height(); ++y)
         std::memcpy(image_.scanLine(y), bitmap.Row(y), static_cast<size_t>(bitmap.Width()) * 4);
-    ScaleInto(scaled_, image_, scale_);
+    ScaleInto(scaled_, image_, scale_, ShownRows());
     labels_.clear();
     update();
 }

@@ -25,7 +25,7 @@ public:
     // Copies the picture; palette colours carry alpha 0, so it is shown without alpha.
     void SetBitmap(const TBitmap32& bitmap);
     const QImage& Image() const { return image_; }
-    // The picture as painted: scaled, before labels and gridlines.
+    // The picture as painted: scaled, before labels and gridlines, as far down as the view shows it.
     const QImage& Scaled() const { return scaled_; }
     // Lines every `cell` picture pixels (not at 0), one screen pixel wide.
     void SetGrid(bool show, QColor colour, int cell = 32);
@@ -48,13 +48,16 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 public:
-    // in scaled by a whole number into out (nearest neighbour): each row widened once, then copied.
-    static void ScaleInto(QImage& out, const QImage& in, int scale);
+    // The first `rows` rows of in (all when negative) scaled by a whole number into out (nearest
+    // neighbour): each row widened once, then copied.
+    static void ScaleInto(QImage& out, const QImage& in, int scale, int rows = -1);
 
 private:
     TViewMouse FromEvent(QMouseEvent* e) const;
+    int ShownRows() const;
     int scale_;
     QImage image_, scaled_;
     bool grid_ = false;

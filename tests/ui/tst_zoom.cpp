@@ -83,7 +83,7 @@ private slots:
             QCOMPARE(e.w->imgScreen->geometry(), l.Screen);
             QCOMPARE(e.w->imgTiles->geometry(), l.Picker);
             QCOMPARE(e.w->size(), QSize(l.ClientWidth, e.w->menuBar()->sizeHint().height() + l.ClientHeight));
-            QCOMPARE(e.w->imgScreen->Scaled().size(), QSize(256 * z, 256 * z));
+            QCOMPARE(e.w->imgScreen->Scaled().size(), l.Screen.size());
 
             // A click in cell (5, 3) paints that cell.
             e.w->State.LeftBlock = static_cast<uint8_t>(e.rom().GetBlock(5, 3) ^ 0x11);
