@@ -62,8 +62,8 @@ void TImageView::ScaleInto(QImage& out, const QImage& in, int scale, int rows) {
 int TImageView::ShownRows() const { return (height() + scale_ - 1) / scale_; }
 
 void TImageView::resizeEvent(QResizeEvent*) {
-    // A taller view shows rows that were not scaled yet.
-    if (!image_.isNull() && scaled_.height() < std::min(image_.height(), ShownRows()) * scale_)
+    // A taller view shows rows that were not scaled yet; a shorter one need not scale what it hides.
+    if (!image_.isNull() && scaled_.height() != std::min(image_.height(), ShownRows()) * scale_)
         ScaleInto(scaled_, image_, scale_, ShownRows());
 }
 
