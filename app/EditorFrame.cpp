@@ -150,6 +150,14 @@ void TEditorFrame::SetZoom(int zoom) {
     if (TSAEditor) TSAEditor->SetZoom(zoom_);
     ApplyLayout(tall_);
     UpdateZoomItems();
+    // A window grown by the zoom is moved back inside the screen's available area.
+    if (const QScreen* s = screen(); s && isVisible()) {
+        const QRect room = s->availableGeometry();
+        const QRect frame(frameGeometry().topLeft(), size() + (frameGeometry().size() - geometry().size()));
+        const int x = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
+        const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height()));
+        if (x != frame.left() || y != frame.top()) move(x, y);
+    }
 }
 
 void TEditorFrame::UpdateZoomItems() {
