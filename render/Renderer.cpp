@@ -191,16 +191,17 @@ void TRenderer::DrawScreen(TBitmap32& target, uint8_t showMask, int enemyView, u
     }
 }
 
-void TRenderer::DrawTileStrip(TBitmap32& target, int first) {
-    if (!rom_.CurrentStage) return;
-    TBlockCache& cache = StageCache();
-    const TBlockSources sources = StageSources();
-    for (int i = 0; i < 6; ++i) {
+void TRenderer::DrawStrip(TBlockCache& cache, const TBlockSources& sources, TBitmap32& target, int first, int cells) {
+    for (int i = 0; i < cells; ++i) {
         const int b = first + i;
         if (b < 0 || b > 255) continue;
         cache.Ensure(rom_.Image(), b, sources);
         target.Draw(0, BlockSize * i, cache.Picture(), BlockSize * b, 0, BlockSize, BlockSize);
     }
+}
+
+void TRenderer::DrawTileStrip(TBitmap32& target, int first) {
+    if (rom_.CurrentStage) DrawStrip(StageCache(), StageSources(), target, first, 6);
 }
 
 void TRenderer::DrawWorldScreen(TBitmap32& target) {
@@ -218,15 +219,7 @@ void TRenderer::DrawWorldScreen(TBitmap32& target) {
 }
 
 void TRenderer::DrawWorldTileStrip(TBitmap32& target, int first) {
-    if (!rom_.CurrentLevel) return;
-    TBlockCache& cache = WorldCache();
-    const TBlockSources sources = WorldSources();
-    for (int i = 0; i < 8; ++i) {
-        const int b = first + i;
-        if (b < 0 || b > 255) continue;
-        cache.Ensure(rom_.Image(), b, sources);
-        target.Draw(0, BlockSize * i, cache.Picture(), BlockSize * b, 0, BlockSize, BlockSize);
-    }
+    if (rom_.CurrentLevel) DrawStrip(WorldCache(), WorldSources(), target, first, 8);
 }
 
 void TRenderer::DrawPatternTable(const TROMData& rom, TBitmap32& target, int sub, bool world) {

@@ -102,6 +102,8 @@ private:
     TBlockCache& WorldCache();
     TBlockSources StageSources() const;
     TBlockSources WorldSources() const;
+    // `cells` blocks from first on, one under the other, each drawn first when its slot is stale.
+    void DrawStrip(TBlockCache& cache, const TBlockSources& sources, TBitmap32& target, int first, int cells);
 
     TROMData& rom_;
     TBlockCache stage_;
