@@ -592,7 +592,6 @@ TEST(Pickers, TheWorldPickerShowsEightBlocksAndTheWorldMarks) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
     rom->InitWorldMap();
-    TLevel& level = *rom->CurrentLevel;
     for (int first : {0, 1, 0x40}) {
         const TPickerMarks marks{first, 0, 0, 0xFFFF0000u, 0xFF00FF00u, true};
         TBitmap32 picker;

@@ -12,6 +12,7 @@ namespace {
 struct FakeHost {
     int viewRedraws = 0, pickerRedraws = 0, statusShown = 0;
     std::vector<int> broughtIntoPicker, enemyProperties, specObjProperties;
+    std::vector<QString> refusals;
     bool allowDelete = true;
     int deleteQuestions = 0;
     uint8_t mask = 3;
@@ -25,16 +26,17 @@ struct FakeHost {
                    [this](uint8_t block) { broughtIntoPicker.push_back(block); },
                    [this](int index) { enemyProperties.push_back(index); },
                    [this](int index) { specObjProperties.push_back(index); },
-                   [this] { return mask; }};
+                   [this] { return mask; },
+                   [this](const QString& why) { refusals.push_back(why); }};
 };
 
 struct Bench {
     TTempDir dir;
-    TTestGame game = BuildTestGame(StandardLevels());
+    TTestGame game;
     std::unique_ptr<TDocument> doc;
     TEditorState state;
     FakeHost host;
-    Bench() {
+    explicit Bench(const std::vector<TLevelSpec>& levels = StandardLevels()) : game(BuildTestGame(levels)) {
         game.Write(dir);
         auto rom = std::make_unique<TROMData>(dir.File("game.nes"), game.IniPath(dir), dir.Path());
         rom->LoadDefaultPalette();
@@ -187,4 +189,21 @@ TEST(PickerTool, ChoosesBlocksOrEditsThemWhileATileIsChosen) {
     EXPECT_NE(b.rom().Image().ReadByte(b.rom().StageAttr() + 0x11), attr);
     EXPECT_EQ(b.undo().undoText(), QString("Change Block Colours"));
     EXPECT_EQ(b.undo().count(), 2);
+}
+
+TEST(PickerTool, BlockEditsWithoutATableAreRefusedWithTheReason) {
+    TLevelSpec level;
+    level.tsa = TTSAForm::None;
+    level.stages = {TStageSpec{}};
+    Bench b({level});
+    b.state.TSATile = 0x21;
+    const std::vector<uint8_t> before = b.bytes();
+    TPickerTool tool(*b.doc, b.state, b.host.host);
+    tool.Press(At(5, 5, Qt::LeftButton));
+    tool.Press(At(5, 5, Qt::RightButton));
+    ASSERT_EQ(b.host.refusals.size(), 2u);
+    EXPECT_TRUE(b.host.refusals[0].contains("no TSA table"));
+    EXPECT_TRUE(b.host.refusals[1].contains("no attribute table"));
+    EXPECT_EQ(b.bytes(), before);
+    EXPECT_EQ(b.undo().count(), 0);
 }
