@@ -23,6 +23,16 @@ const char* const Usage =
     "does, saves a picture of the window (with --world, the world map of the first level that has\n"
     "one; --zoom N, the views at 1x to 4x) and exits; it needs no screen (QT_QPA_PLATFORM=offscreen).\n";
 
+// With --screenshot nobody is there to answer: messages go to standard error, questions are declined.
+class TConsolePrompter : public TPrompter {
+public:
+    TAnswer Ask(QWidget*, TPromptKind, const QString&, const QString& text, TButtons buttons) override {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return buttons == TButtons::Ok ? TAnswer::Ok : buttons == TButtons::YesNo ? TAnswer::No : TAnswer::Cancel;
+    }
+    std::optional<QString> Input(QWidget*, const QString&, const QString&, const QString&) override { return std::nullopt; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,11 +76,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    TConsolePrompter console;
+    if (!screenshot.isEmpty()) TPrompter::Install(&console);
     TfrmEditorMain window(QCoreApplication::applicationDirPath());
     if (zoom != 0) window.SetZoom(zoom);
     window.show();
     // Exactly one argument naming an existing file opens it as a ROM.
-    if (args.size() == 1 && QFileInfo(args[0]).isFile()) {
+    // A folder or a FIFO named here is refused by the open routine, with the reason.
+    if (args.size() == 1 && QFileInfo::exists(args[0])) {
         try {
             window.OpenROM(args[0], QString::fromStdString(window.Settings().DataFilePath()), window.Settings().AutoCheck());
         } catch (const std::exception& e) {

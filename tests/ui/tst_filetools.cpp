@@ -153,6 +153,27 @@ private slots:
         }
     }
 
+    void openDialogListIsWholeAndStillAtOnce() {
+        // Read and sorted before the dialog shows: the row under the pointer never moves, and OK opens it.
+        TScriptedPrompter prompt;
+        TProgramFolder folder;
+        for (const char* name : {"b.nes", "A.nes", "c.NES", "notes.txt"}) folder.dir.Write(name, std::string("NES"));
+        TEditorConfig settings(folder.dir.File("options.ini"), folder.dir.Path());
+        TfrmOpenDialog d(settings, folder.Folder(), nullptr);
+        d.show();
+        QStringList names;
+        for (int r = 0; r < d.FileModel()->rowCount(); ++r) names << d.FileModel()->index(r, 0).data().toString();
+        QCOMPARE(names, QStringList({"A.nes", "b.nes", "c.NES", "game.nes"}));  // the mask ignores letter case
+        QApplication::processEvents();
+        QCOMPARE(d.FileModel()->rowCount(), 4);
+        const QModelIndex second = d.FileModel()->index(1, 0);
+        QTest::mouseClick(d.FileListBox->viewport(), Qt::LeftButton, {}, d.FileListBox->visualRect(second).center());
+        QCOMPARE(d.FileListBox->currentIndex().row(), 1);
+        d.chkAutoCheckROMType->setChecked(false);
+        d.findChild<QPushButton*>("cmdOK")->click();
+        QCOMPARE(d.ROMPath, folder.Folder() + "/b.nes");
+    }
+
     void openDialogMissingDataListIsReportedAndTheDialogStillOpens() {
         TScriptedPrompter prompt;
         TProgramFolder folder;
@@ -166,6 +187,9 @@ private slots:
         QTRY_COMPARE(prompt.texts.size(), 1);
         QVERIFY(prompt.texts[0].contains("data.dat"));
         QCOMPARE(d.size(), size);
+        // It works without a list, and Cancel closes it.
+        d.findChild<QPushButton*>("cmdCancel")->click();
+        QVERIFY(!d.isVisible());
         QCOMPARE(d.cbDataFile->count(), 0);
         // The rest of the preparation still happens.
         QVERIFY(d.chkAutoCheckROMType->isChecked());
