@@ -27,6 +27,8 @@ const char* const Usage =
     "  quillborn-cli dump ROM [--data FILE] [--json]\n"
     "  quillborn-cli repack ROM [--data FILE] -o OUT\n"
     "  quillborn-cli check ROM [--data FILE]\n"
+    "  quillborn-cli export ROM [--data FILE] -o DIR [--level N [--stage N]] [--force]\n"
+    "  quillborn-cli import ROM DIR [--data FILE] -o OUT\n"
     "  quillborn-cli render ROM [--data FILE] --level N --stage N [--screen N | --all] [--no-markers] [--palette FILE] -o OUT.png\n"
     "  quillborn-cli render ROM [--data FILE] --level N --world [--palette FILE] -o OUT.png\n"
     "  quillborn-cli ips create CLEAN EDITED OUT.ips\n"
@@ -47,7 +49,7 @@ TCliArgs::TCliArgs(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--", 0) == 0 || a == "-o") {
-            static const std::vector<std::string> flags = {"--json", "--all", "--world", "--no-markers"};
+            static const std::vector<std::string> flags = {"--json", "--all", "--world", "--no-markers", "--force"};
             bool isFlag = false;
             for (const auto& f : flags) isFlag = isFlag || a == f;
             if (isFlag) {
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
         if (cmd == "dump") return CmdDump(args);
         if (cmd == "repack") return CmdRepack(args);
         if (cmd == "check") return CmdCheck(args);
+        if (cmd == "export") return CmdExport(args);
+        if (cmd == "import") return CmdImport(args);
         if (cmd == "render") return CmdRender(args);
         if (cmd == "ips") return CmdIPS(args);
         if (cmd == "patch") return CmdPatch(args);
