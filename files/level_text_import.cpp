@@ -418,8 +418,6 @@ private:
                 continue;
             }
             const std::vector<TPlace> showing = tables_.StagesShowing(l, static_cast<uint8_t>(*r));
-            if (showing.empty())
-                room.Fail("no screen of a stage shows room $" + HexByte(*r) + ", so it cannot be painted (a stage's \"rooms\" lists the rooms it shows)");
             TImportPlan::Room& out = plan_.Rooms.emplace_back();
             out.Level = l;
             out.Number = static_cast<uint8_t>(*r);
@@ -432,6 +430,9 @@ private:
                     out.Blocks[static_cast<size_t>(8 * w + c)] = v;
                     if (v == img_.ReadByte(at + 8 * w + c)) continue;
                     changed = true;
+                    if (showing.empty())
+                        room.Fail("no screen of a stage shows room $" + HexByte(*r) +
+                                  ", so it cannot be painted (a stage's \"rooms\" lists the rooms it shows)");
                     const int paintable = tables_.PaintableBlocks(l, static_cast<uint8_t>(*r));
                     if (v >= paintable)
                         row.Fail("block $" + HexByte(v) + " is past the blocks the stages showing this room offer ($00 to $" +
