@@ -1,6 +1,7 @@
 #include "files/level_text_format.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "model/IniFile.h"
@@ -80,7 +81,7 @@ int TNode::Int(int lo, int hi) const {
 }
 
 int TNode::Changed(int current, int lo, int hi, const std::string& range) const {
-    const int v = Int(std::min(lo, current), std::max(hi, current));
+    const int v = Int(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (v != current && (v < lo || v > hi)) Fail(std::to_string(v) + " is not " + range);
     return v;
 }

@@ -251,7 +251,7 @@ private:
         if (!fresh) {
             if (it->second.Items != items)
                 node.Fail("differs from the " + std::string(noun) + " " + PlaceFile(it->second.First) + " gives, and the two stages share one " +
-                          noun + " table");
+                          TableNoun(std::is_same_v<T, TEnemy> ? TTableKind::Enemies : TTableKind::Objects));
             return;
         }
         std::vector<T> current;
@@ -294,7 +294,9 @@ private:
     void Objects(const TNode& node, TPlace here) {
         const TSideScrLevel& st = rom_.Levels[here.Level].Stages[here.Stage];
         const size_t count = static_cast<size_t>(st.SpecObjs->Count());
-        if (!node.Json().Is(TJson::TKind::Array) || node.Json().Items().size() != count) node.Array(count, "objects");
+        if (node.Array().size() != count)
+            node.Fail(std::to_string(node.Json().Items().size()) + " objects where the stage has " + std::to_string(count) +
+                      ": special objects are changed in place, not added or removed");
         const TOffset list = img_.ReadPointer(st.SpecObjPointer, 0, 0x8000);
         std::vector<TSpecObj> items;
         for (size_t i = 0; i < count; ++i) {
@@ -455,7 +457,9 @@ private:
             TSolidityList current;
             if (rom_.ReadSolidityOf(*page, current) != TSolidityRead::Ok) table.Fail("page $" + HexByte(*page) + " has no solidity table");
             const size_t count = static_cast<size_t>(current.Count());
-            if (!table.Json().Is(TJson::TKind::Array) || table.Json().Items().size() != count) table.Array(count, "entries");
+            if (table.Array().size() != count)
+                table.Fail(std::to_string(table.Json().Items().size()) + " entries where the table has " + std::to_string(count) +
+                           ": a solidity table keeps its length");
             if (!AnyStage()) table.Fail("the ROM has no stage, and solidity is written through a stage's background page");
             TImportPlan::Solidity& out = plan_.SolidityTables.emplace_back();
             out.Page = *page;
