@@ -37,11 +37,20 @@ void PaintRoom(TROMData& rom, const TLevelTables& tables, const TImportPlan::Roo
     bool changed = false;
     for (int i = 0; i < 48; ++i) changed = changed || img.ReadByte(at + i) != room.Blocks[static_cast<size_t>(i)];
     if (!changed) return;
+    // A screen that shows the room now, on a stage that is not glitched where there is one.
     TPlace where{-1, -1};
-    for (const TPlace& p : tables.StagesShowing(room.Level, room.Number))
-        if (where.Level < 0 || (rom.Levels[where.Level].Stages[where.Stage].Glitched && !rom.Levels[p.Level].Stages[p.Stage].Glitched)) where = p;
-    const auto& rooms = tables.State(where.Level, where.Stage).Rooms;
-    const int screen = static_cast<int>(std::find(rooms.begin(), rooms.end(), room.Number) - rooms.begin());
+    int screen = -1;
+    for (const TPlace& p : tables.StagesShowing(room.Level, room.Number)) {
+        const TSideScrLevel& stage = rom.Levels[p.Level].Stages[p.Stage];
+        if (where.Level >= 0 && (stage.Glitched || !rom.Levels[where.Level].Stages[where.Stage].Glitched)) continue;
+        for (int k = 0; k < stage.ScreenCount(); ++k)
+            if (stage.GetRoom(k) == room.Number) {
+                where = p;
+                screen = k;
+                break;
+            }
+    }
+    Must(screen >= 0, "room $" + HexByte(room.Number) + ": no screen shows it");
     Select(rom, where.Level, where.Stage, screen);
     for (int w = 0; w < RoomRows; ++w)
         for (int c = 0; c < 8; ++c) {
@@ -99,10 +108,10 @@ void ApplyImportPlan(TROMData& rom, const TLevelTables& tables, const TImportPla
         Must(rom.StorePalette(p.Number), "the colours of palette $" + HexByte(p.Number));
     }
 
-    for (const auto& [page, bytes] : plan.Pages)
-        WithBackgroundPage(rom, page, [&] {
-            std::copy(bytes.begin(), bytes.end(), rom.PatternBuffer.begin());
-            Must(rom.StorePatternBuffer(), "pattern page $" + HexByte(page));
+    for (const auto& page : plan.Pages)
+        WithBackgroundPage(rom, page.first, [&] {
+            std::copy(page.second.begin(), page.second.end(), rom.PatternBuffer.begin());
+            Must(rom.StorePatternBuffer(), "pattern page $" + HexByte(page.first));
         });
     for (const TImportPlan::Solidity& table : plan.SolidityTables)
         WithBackgroundPage(rom, table.Page, [&] {

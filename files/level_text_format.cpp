@@ -45,11 +45,11 @@ const char* KindName(TJson::TKind k) {
 
 void TNode::ExpectObject(std::initializer_list<const char*> allowed) const {
     if (!json_.Is(TJson::TKind::Object)) Fail(std::string("expected an object, found ") + KindName(json_.Kind()));
-    for (const auto& [key, value] : json_.Members())
-        if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; })) {
+    for (const auto& member : json_.Members())
+        if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return member.first == a; })) {
             std::string known;
             for (const char* a : allowed) known += std::string(known.empty() ? "" : ", ") + a;
-            Member({key, value}).Fail("unknown key (known here: " + known + ")");
+            Member(member).Fail("unknown key (known here: " + known + ")");
         }
 }
 

@@ -61,7 +61,17 @@ public:
         Pages();
         CheckOverlaps();
         SetObjectLists();
-        ApplyImportPlan(rom_, tables_, plan_);
+        // Everything was checked; should the model still refuse a change, the image is put back whole.
+        const std::vector<uint8_t> image = img_.Data();
+        const bool modified = rom_.Modified();
+        try {
+            ApplyImportPlan(rom_, tables_, plan_);
+        } catch (...) {
+            for (size_t i = 0; i < image.size(); ++i) rom_.Image().WriteByte(static_cast<TOffset>(i), image[i]);
+            rom_.SetModified(modified);
+            rom_.RestoreObjects(objectsBefore_);
+            throw;
+        }
     }
 
 private:
@@ -189,11 +199,17 @@ private:
         out.Place = place;
         if (const auto n = root.Member("rooms")) {
             n->Array(static_cast<size_t>(st.ScreenCount()), "rooms");
+            // Stages that read the same scroll data show what this one shows.
+            std::vector<TLevelTables::TStageState*> same{&state};
+            for (int l = 0; l < rom_.Levels.Count(); ++l)
+                for (int s = 0; s < rom_.Levels[l].Stages.Count(); ++s)
+                    if (rom_.Levels[l].Stages[s].ScrollData == st.ScrollData && TPlace{l, s} != place) same.push_back(&tables_.State(l, s));
             out.Rooms.emplace();
             for (int k = 0; k < st.ScreenCount(); ++k) {
                 const TNode item = n->Item(static_cast<size_t>(k));
                 const uint8_t room = static_cast<uint8_t>(item.Int(0, 255));
-                state.Rooms[static_cast<size_t>(k)] = room;
+                for (TLevelTables::TStageState* other : same)
+                    if (static_cast<size_t>(k) < other->Rooms.size()) other->Rooms[static_cast<size_t>(k)] = room;
                 out.Rooms->push_back(room);
                 Plan(st.ScrollData + 2 + k, room, source(item));
             }
@@ -244,9 +260,18 @@ private:
     }
 
     // A list that several stages may share: the first file that gives it decides, the others must agree.
+    // Some stage that uses the list is not glitched, so the editor can change it there.
+    template <typename List>
+    bool EditableSomewhere(std::shared_ptr<List> TSideScrLevel::*member, const List* list) const {
+        for (const auto& level : rom_.Levels)
+            for (const auto& stage : level->Stages)
+                if (((*stage).*member).get() == list && !stage->Glitched) return true;
+        return false;
+    }
+
     template <typename T, typename List>
     void SharedList(std::map<List*, TImportPlan::List<T>>& lists, List* list, std::vector<T> items, const TNode& node, TPlace here,
-                    const char* noun, const char* glitchedWhat) {
+                    const char* noun, bool editable, const char* glitchedWhat) {
         auto [it, fresh] = lists.try_emplace(list);
         if (!fresh) {
             if (it->second.Items != items)
@@ -259,11 +284,6 @@ private:
         it->second = {std::move(items), here, false};
         it->second.Changed = it->second.Items != current;
         if (!it->second.Changed) return;
-        bool editable = false;
-        for (const auto& level : rom_.Levels)
-            for (const auto& stage : level->Stages)
-                if ((stage->Enemies.get() == static_cast<void*>(list) || stage->SpecObjs.get() == static_cast<void*>(list)) && !stage->Glitched)
-                    editable = true;
         if (!editable) node.Fail(std::string("the stage is glitched: Quillborn does not ") + glitchedWhat);
         if constexpr (std::is_same_v<T, TEnemy>) changedEnemies_.push_back(here);
     }
@@ -276,6 +296,7 @@ private:
             for (const auto& stage : level->Stages)
                 if (stage->Enemies == st.Enemies) screens = std::max(screens, stage->ScreenCount());
         std::vector<TEnemy> items;
+        if (screens == 0 && !node.Array().empty()) node.Fail("the stage has no screens to put enemies on");
         for (size_t i = 0; i < node.Array().size(); ++i) {
             const TNode e = node.Item(i);
             e.ExpectObject({"screen", "x", "y", "flags"});
@@ -288,7 +309,8 @@ private:
             const int x = field("x", 0, 254), y = field("y", -16, 239), flags = field("flags", 0, 255);
             items.emplace_back(x, y, static_cast<uint8_t>(flags), screen);
         }
-        SharedList(plan_.Enemies, st.Enemies.get(), std::move(items), node, here, "enemies", "move, add or delete its enemies");
+        SharedList(plan_.Enemies, st.Enemies.get(), std::move(items), node, here, "enemies",
+                   EditableSomewhere(&TSideScrLevel::Enemies, st.Enemies.get()), "move, add or delete its enemies");
     }
 
     void Objects(const TNode& node, TPlace here) {
@@ -319,7 +341,8 @@ private:
                                       obj.Extra[0], obj.Extra[1], obj.Extra[2], obj.Extra[3]};
             Plan(list + 8 * static_cast<TOffset>(i), bytes, 8, Source(o.Where()));
         }
-        SharedList(plan_.Objects, st.SpecObjs.get(), std::move(items), node, here, "objects", "move or change its special objects");
+        SharedList(plan_.Objects, st.SpecObjs.get(), std::move(items), node, here, "objects",
+                   EditableSomewhere(&TSideScrLevel::SpecObjs, st.SpecObjs.get()), "move or change its special objects");
     }
 
     void Colours(const TNode& node, TPlace here) {
@@ -424,6 +447,7 @@ private:
             out.Level = l;
             out.Number = static_cast<uint8_t>(*r);
             bool changed = false;
+            int paintable = -1;  // found once, at the first changed block
             for (int w = 0; w < rows; ++w) {
                 const TNode row = room.Item(static_cast<size_t>(w));
                 const std::vector<uint8_t> blocks = row.HexBytes(8);
@@ -435,7 +459,7 @@ private:
                     if (showing.empty())
                         room.Fail("no screen of a stage shows room $" + HexByte(*r) +
                                   ", so it cannot be painted (a stage's \"rooms\" lists the rooms it shows)");
-                    const int paintable = tables_.PaintableBlocks(l, static_cast<uint8_t>(*r));
+                    if (paintable < 0) paintable = tables_.PaintableBlocks(l, static_cast<uint8_t>(*r));
                     if (v >= paintable)
                         row.Fail("block $" + HexByte(v) + " is past the blocks the stages showing this room offer ($00 to $" +
                                  HexByte(std::max(paintable - 1, 0)) + ")");
@@ -542,7 +566,7 @@ private:
 
     // The object lists live in the model: set them, then see whether the enemies still fit.
     void SetObjectLists() {
-        const TObjectState before = rom_.CaptureObjects();
+        const TObjectState& before = objectsBefore_ = rom_.CaptureObjects();
         const int enemiesBefore = rom_.EnemyCount();
         for (auto& [list, given] : plan_.Enemies) {
             list->Clear();
@@ -581,6 +605,7 @@ private:
     std::vector<std::string> sources_;
     std::vector<TPlanned> planned_;
     std::vector<TPlace> changedEnemies_;
+    TObjectState objectsBefore_;
 };
 
 }  // namespace
