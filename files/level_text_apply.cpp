@@ -17,17 +17,17 @@ void Must(bool done, const std::string& what) {
     if (!done) throw EditorError("the model refused " + what);
 }
 
-// Pattern pages and solidity tables are written through the current stage's background page, as in the
-// Level Settings window: point the stage at the page, write, and give the stage its own page back.
-template <typename F>
-void WithBackgroundPage(TROMData& rom, int page, F&& write) {
-    TSideScrLevel& stage = *rom.CurrentStage;
-    const uint8_t own = stage.GetBGPatternTable();
-    stage.SetBGPatternTable(static_cast<uint8_t>(page));
-    rom.LoadPatternBuffer();
-    write();
-    stage.SetBGPatternTable(own);
-    rom.LoadPatternBuffer();
+// Pattern pages and solidity tables are written on a stage that has the page as its background, as the
+// tile and solidity editors do.
+void SelectPage(TROMData& rom, int page) {
+    for (int l = 0; l < rom.Levels.Count(); ++l)
+        for (int s = 0; s < rom.Levels[l].Stages.Count(); ++s)
+            if (rom.Levels[l].Stages[s].GetBGPatternTable() == page) {
+                Select(rom, l, s, 0);
+                rom.LoadPatternBuffer();
+                return;
+            }
+    Must(false, "page $" + HexByte(page) + ": no stage has it as its background");
 }
 
 // Painting, as the map tool does: a screen that shows the room, and SetBlock where a block differs.
@@ -108,17 +108,24 @@ void ApplyImportPlan(TROMData& rom, const TLevelTables& tables, const TImportPla
         Must(rom.StorePalette(p.Number), "the colours of palette $" + HexByte(p.Number));
     }
 
-    for (const auto& page : plan.Pages)
-        WithBackgroundPage(rom, page.first, [&] {
-            std::copy(page.second.begin(), page.second.end(), rom.PatternBuffer.begin());
-            Must(rom.StorePatternBuffer(), "pattern page $" + HexByte(page.first));
-        });
-    for (const TImportPlan::Solidity& table : plan.SolidityTables)
-        WithBackgroundPage(rom, table.Page, [&] {
-            TSolidityList list;
-            for (const TSolidity& e : table.Entries) list.Emplace(e);
-            Must(rom.WriteSolidity(list), "the solidity table of page $" + HexByte(table.Page));
-        });
+    for (const auto& [page, bytes] : plan.Pages) {
+        SelectPage(rom, page);
+        std::copy(bytes.begin(), bytes.end(), rom.PatternBuffer.begin());
+        Must(rom.StorePatternBuffer(), "pattern page $" + HexByte(page));
+    }
+    for (const TImportPlan::Solidity& table : plan.SolidityTables) {
+        TSolidityList current;
+        rom.ReadSolidityOf(table.Page, current);
+        bool changed = current.Count() != static_cast<int>(table.Entries.size());
+        for (int i = 0; !changed && i < current.Count(); ++i)
+            changed = current[i].UpToTile != table.Entries[static_cast<size_t>(i)].UpToTile ||
+                      current[i].TileType != table.Entries[static_cast<size_t>(i)].TileType;
+        if (!changed) continue;
+        SelectPage(rom, table.Page);
+        TSolidityList list;
+        for (const TSolidity& e : table.Entries) list.Emplace(e);
+        Must(rom.WriteSolidity(list), "the solidity table of page $" + HexByte(table.Page));
+    }
 
     // The working copies describe the current stage again.
     if (rom.CurrentStage) {

@@ -228,7 +228,8 @@ private:
 }  // namespace
 
 TLevelTextFiles ExportLevelText(const TROMData& rom, const TExportScope& scope, const std::string& dataFileName) {
-    if (scope.Level >= rom.Levels.Count() || (scope.Level < 0 && scope.Stage >= 0))
+    if (scope.Level < 0 && scope.Stage >= 0) throw EditorError("a stage to export is named without its level");
+    if (scope.Level >= rom.Levels.Count())
         throw EditorError("there is no level " + std::to_string(scope.Level + 1) + ": the data file gives " +
                           std::to_string(rom.Levels.Count()) + " levels");
     if (scope.Level >= 0 && scope.Stage >= rom.Levels[scope.Level].Stages.Count())

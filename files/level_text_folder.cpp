@@ -26,7 +26,11 @@ TLevelTextFiles ReadLevelTextFolder(const std::string& dir) {
             if (it->is_directory(ec)) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_directory(ec)) continue;
+        if (it->is_directory(ec)) {
+            // Not followed, and not skipped without a word either: its files would be missing from the import.
+            if (it->is_symlink(ec)) throw EditorError("'" + it->path().string() + "' is a link to a folder; put the folder itself there");
+            continue;
+        }
         const std::string name = fs::relative(it->path(), dir, ec).generic_string();
         files[name] = ReadRegularFile(it->path().string());
     }

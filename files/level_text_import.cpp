@@ -92,12 +92,12 @@ private:
     }
 
     void Classify() {
+        // The format first: a folder of another format is refused as such, not file by file.
+        if (!files_.count("project.json")) throw EditorError("project.json: missing; a level folder begins with it (it gives the format)");
+        Project(TFile{"project.json", Parse("project.json")});
         const int levels = rom_.Levels.Count();
         for (const auto& [name, bytes] : files_) {
-            if (name == "project.json") {
-                Project(TFile{name, Parse(name)});
-                continue;
-            }
+            if (name == "project.json") continue;
             if (name.size() == 15 && name.rfind("chr/page-", 0) == 0 && name.substr(11) == ".png") {
                 const std::optional<int> page = TNode::HexKey(name.substr(9, 2));
                 if (page && name == PageFile(*page)) {
@@ -129,7 +129,6 @@ private:
             else
                 levelFiles_.emplace(*level - 1, TFile{name, Parse(name)});
         }
-        if (!files_.count("project.json")) throw EditorError("project.json: missing; a level folder begins with it (it gives the format)");
     }
 
     void Project(const TFile& file) {
@@ -182,6 +181,24 @@ private:
         if (root.Json().Find(key) && root.Json().Find(from)) root.Member(from.c_str())->Fail(std::string("give either ") + key + " or " + from + ", not both");
     }
 
+    // The stages whose byte (or bytes) at the field's offset are this stage's: what the folder sets for
+    // one, the others show too.
+    std::vector<TLevelTables::TStageState*> StatesReading(TOffset TSideScrLevel::*field, const TSideScrLevel& stage) {
+        std::vector<TLevelTables::TStageState*> out;
+        for (int l = 0; l < rom_.Levels.Count(); ++l)
+            for (int s = 0; s < rom_.Levels[l].Stages.Count(); ++s)
+                if (rom_.Levels[l].Stages[s].*field == stage.*field) out.push_back(&tables_.State(l, s));
+        return out;
+    }
+
+    // Some stage has the page as its background page, as the folder leaves them.
+    bool PageShown(int page) const {
+        for (int l = 0; l < rom_.Levels.Count(); ++l)
+            for (int s = 0; s < rom_.Levels[l].Stages.Count(); ++s)
+                if (tables_.State(l, s).BGPage == page) return true;
+        return false;
+    }
+
     void StageSettings(TPlace place, const TFile& file) {
         const TNode root(file.Json, file.Name);
         root.ExpectObject({"width", "height", "rooms", "bg_page", "spr_page", "palette", "sprite_changes", "colours", "colours_from",
@@ -194,16 +211,11 @@ private:
                 n->Fail(std::to_string(n->Json().IntValue()) + " differs from the ROM's " + std::to_string(value) +
                         ": the size of a stage's grid is not editable");
 
-        TLevelTables::TStageState& state = tables_.State(place.Level, place.Stage);
         TImportPlan::Stage& out = plan_.Stages.emplace_back();
         out.Place = place;
         if (const auto n = root.Member("rooms")) {
             n->Array(static_cast<size_t>(st.ScreenCount()), "rooms");
-            // Stages that read the same scroll data show what this one shows.
-            std::vector<TLevelTables::TStageState*> same{&state};
-            for (int l = 0; l < rom_.Levels.Count(); ++l)
-                for (int s = 0; s < rom_.Levels[l].Stages.Count(); ++s)
-                    if (rom_.Levels[l].Stages[s].ScrollData == st.ScrollData && TPlace{l, s} != place) same.push_back(&tables_.State(l, s));
+            const auto same = StatesReading(&TSideScrLevel::ScrollData, st);
             out.Rooms.emplace();
             for (int k = 0; k < st.ScreenCount(); ++k) {
                 const TNode item = n->Item(static_cast<size_t>(k));
@@ -217,19 +229,19 @@ private:
         const std::string pages = img_.PatternPageCount() > 0 ? "a pattern page of this ROM ($00 to $" + HexByte(img_.PatternPageCount() - 1) + ")"
                                                               : "a pattern page of this ROM (it has none)";
         if (const auto n = root.Member("bg_page")) {
-            state.BGPage = static_cast<uint8_t>(n->Changed(st.GetBGPatternTable(), 0, img_.PatternPageCount() - 1, pages));
-            out.BGPage = state.BGPage;
-            Plan(st.PatTableEntry, state.BGPage, source(*n));
+            out.BGPage = static_cast<uint8_t>(n->Changed(st.GetBGPatternTable(), 0, img_.PatternPageCount() - 1, pages));
+            for (TLevelTables::TStageState* other : StatesReading(&TSideScrLevel::PatTableEntry, st)) other->BGPage = *out.BGPage;
+            Plan(st.PatTableEntry, *out.BGPage, source(*n));
         }
         if (const auto n = root.Member("spr_page")) {
             out.SprPage = static_cast<uint8_t>(n->Changed(st.GetSprPatternTable(), 0, img_.PatternPageCount() - 1, pages));
             Plan(st.PatTableEntry + 1, *out.SprPage, source(*n));
         }
         if (const auto n = root.Member("palette")) {
-            state.Palette = static_cast<uint8_t>(n->Changed(st.GetPaletteIndex(), 0, StagePaletteCount - 1,
-                                                            "a palette number ($00 to $" + HexByte(StagePaletteCount - 1) + ")"));
-            out.Palette = state.Palette;
-            Plan(st.PaletteEntry, state.Palette, source(*n));
+            out.Palette = static_cast<uint8_t>(n->Changed(st.GetPaletteIndex(), 0, StagePaletteCount - 1,
+                                                          "a palette number ($00 to $" + HexByte(StagePaletteCount - 1) + ")"));
+            for (TLevelTables::TStageState* other : StatesReading(&TSideScrLevel::PaletteEntry, st)) other->Palette = *out.Palette;
+            Plan(st.PaletteEntry, *out.Palette, source(*n));
         }
         if (const auto n = root.Member("sprite_changes")) {
             n->Array(4, "sprite changes");
@@ -259,7 +271,6 @@ private:
         if (mine != theirs) node.Fail(PlaceName(there) + " uses another " + TableNoun(kind) + " than this " + (here.Stage < 0 ? "level" : "stage"));
     }
 
-    // A list that several stages may share: the first file that gives it decides, the others must agree.
     // Some stage that uses the list is not glitched, so the editor can change it there.
     template <typename List>
     bool EditableSomewhere(std::shared_ptr<List> TSideScrLevel::*member, const List* list) const {
@@ -269,6 +280,7 @@ private:
         return false;
     }
 
+    // A list that several stages may share: the first file that gives it decides, the others must agree.
     template <typename T, typename List>
     void SharedList(std::map<List*, TImportPlan::List<T>>& lists, List* list, std::vector<T> items, const TNode& node, TPlace here,
                     const char* noun, bool editable, const char* glitchedWhat) {
@@ -352,8 +364,7 @@ private:
         const TNode colours = node.Member(members[0]);
         const std::optional<int> number = TNode::HexKey(members[0].first);
         if (!number) colours.Fail("not a palette number in hexadecimal");
-        if (*number >= StagePaletteCount && *number != tables_.State(here.Level, here.Stage).Palette)
-            colours.Fail("$" + HexByte(*number) + " is not a palette number ($00 to $" + HexByte(StagePaletteCount - 1) + ")");
+        const uint8_t own = tables_.State(here.Level, here.Stage).Palette;
         const TOffset record = rom_.PaletteRecord(static_cast<uint8_t>(*number));
         if (!img_.InRange(record, 12)) colours.Fail("the colours of palette $" + HexByte(*number) + " lie outside the ROM");
         TImportPlan::Palette& out = plan_.Palettes.emplace_back();
@@ -365,9 +376,14 @@ private:
             if (c[0] != 0x0F) item.Fail("colour 0 of a sub-palette is always 0F: the ROM does not store it");
             for (int e = 1; e <= 3; ++e) {
                 const TOffset at = record + 3 * sub + e - 1;
-                if (c[static_cast<size_t>(e)] != img_.ReadByte(at) && c[static_cast<size_t>(e)] > 0x3F)
-                    item.Fail(HexByte(c[static_cast<size_t>(e)]) + " is not an NES colour (00 to 3F)");
-                out.Colours[static_cast<size_t>(3 * sub + e - 1)] = c[static_cast<size_t>(e)];
+                const uint8_t v = c[static_cast<size_t>(e)];
+                out.Colours[static_cast<size_t>(3 * sub + e - 1)] = v;
+                if (v == img_.ReadByte(at)) continue;
+                // A palette keyed by the number the stage had is left as it is when the stage takes another.
+                if (*number != own)
+                    colours.Fail("palette $" + HexByte(*number) + " is not this stage's ($" + HexByte(own) +
+                                 "): a palette's colours are changed on a stage that shows it");
+                if (v > 0x3F) item.Fail(HexByte(v) + " is not an NES colour (00 to 3F)");
             }
             Plan(record + 3 * sub, out.Colours.data() + 3 * sub, 3, Source(item.Where()));
         }
@@ -484,7 +500,6 @@ private:
             if (table.Array().size() != count)
                 table.Fail(std::to_string(table.Json().Items().size()) + " entries where the table has " + std::to_string(count) +
                            ": a solidity table keeps its length");
-            if (!AnyStage()) table.Fail("the ROM has no stage, and solidity is written through a stage's background page");
             TImportPlan::Solidity& out = plan_.SolidityTables.emplace_back();
             out.Page = *page;
             const TOffset at = rom_.SolidityTableOffset(*page);
@@ -492,6 +507,8 @@ private:
                 const TNode entry = table.Item(i);
                 const std::vector<uint8_t> pair = entry.HexBytes(2);
                 if (i + 1 == count && pair[0] != 0xFF) entry.Fail("the last entry must be up to FF");
+                if ((pair[0] != current[static_cast<int>(i)].UpToTile || pair[1] != current[static_cast<int>(i)].TileType) && !PageShown(*page))
+                    entry.Fail("no stage has page $" + HexByte(*page) + " as its background, and solidity is edited on a stage's background page");
                 out.Entries.emplace_back(pair[0], pair[1]);
                 Plan(at + 2 * static_cast<TOffset>(i), pair.data(), 2, Source(entry.Where()));
             }
@@ -551,15 +568,14 @@ private:
 
     // ---------------------------------------------------------------- pattern pages and object lists
 
-    bool AnyStage() const { return rom_.CurrentStage != nullptr; }
-
     void Pages() {
         TPatternBuffer current{};
         for (const auto& [page, name] : pageFiles_) {
             const std::array<uint8_t, 4096> bytes = PatternPageFromPNG(files_.at(name), name);
             img_.ReadPatternPage(page, current.data());
             if (std::equal(bytes.begin(), bytes.end(), current.begin())) continue;
-            if (!AnyStage()) throw EditorError(name + ": the ROM has no stage, and tiles are written through a stage's background page");
+            if (!PageShown(page))
+                throw EditorError(name + ": no stage has page $" + HexByte(page) + " as its background, and tiles are edited on a stage's background page");
             plan_.Pages[page] = bytes;
         }
     }

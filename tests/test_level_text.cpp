@@ -179,6 +179,9 @@ TEST(LevelText, AnEditInTheFolderGivesTheBytesOfTheSameEditInTheModel) {
              r.SetPaletteEntry(1, 2, 0x2A);
              r.StoreStagePalette();
          }},
+        {"a stage's palette number, the colours of its old one left as they were",
+         [&](TLevelTextFiles& f) { Replace(f, stage1, "\"palette\": 0", "\"palette\": 3"); },
+         [](TROMData& r) { r.CurrentStage->SetPaletteIndex(3); }},
         {"a stage's background page", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"bg_page\": 13", "\"bg_page\": 15"); },
          [](TROMData& r) { r.CurrentStage->SetBGPatternTable(15); }},
         {"a screen's room and a sprite change",
@@ -396,6 +399,12 @@ TEST(LevelTextCli, FoldersAndArguments) {
     std::ofstream(folder + "/.git/HEAD") << "ref: refs/heads/main\n";
     r = RunCli({"import", Demo, folder, "-o", out});
     EXPECT_EQ(r.status, 0) << r.out;
+    // A linked folder would otherwise be passed over, its files missing from the import.
+    fs::rename(folder + "/chr", dir.File("chr"));
+    fs::create_directory_symlink(dir.File("chr"), folder + "/chr");
+    r = RunCli({"import", Demo, folder, "-o", out});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("chr' is a link to a folder"), std::string::npos) << r.out;
 
     // The input ROM is never the output.
     const std::string copy = dir.File("copy.nes");

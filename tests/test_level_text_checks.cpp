@@ -91,8 +91,8 @@ TEST(LevelTextChecks, EveryRefusalNamesTheFileAndThePlaceAndChangesNothing) {
          "level-1/stage-1.json: colours.00[1]: colour 0 of a sub-palette is always 0F"},
         {"not a hexadecimal byte", &standard, replace(s1, "\"0F 03 04 05\"", "\"0F 03 0G 05\""),
          "level-1/stage-1.json: colours.00[1]: '0G' is not a byte in hexadecimal (00 to FF)"},
-        {"a palette past $16", &standard, replace(s1, "\"colours\": {\"00\"", "\"colours\": {\"30\""),
-         "level-1/stage-1.json: colours.30: $30 is not a palette number ($00 to $16)"},
+        {"the colours of another stage's palette", &standard, replace(s1, "\"colours\": {\"00\"", "\"colours\": {\"03\""),
+         "level-1/stage-1.json: colours.03: palette $03 is not this stage's ($00): a palette's colours are changed on a stage that shows it"},
         {"colours and colours_from", &standard, replace("level-2/stage-2.json", "\"colours_from\"", "\"colours\": {\"05\": []}, \"colours_from\""),
          "level-2/stage-2.json: colours_from: give either colours or colours_from, not both"},
         {"a palette that is not this stage's", &standard, replace("level-2/stage-2.json", "{\"level\": 2, \"stage\": 1}", "{\"level\": 1, \"stage\": 1}"),
@@ -153,6 +153,18 @@ TEST(LevelTextChecks, EveryRefusalNamesTheFileAndThePlaceAndChangesNothing) {
         {"not a PNG", &standard, [](TLevelTextFiles& f) { SetFileText(f, "chr/page-0D.png", "GIF89a"); }, "chr/page-0D.png: not a PNG file"},
         {"a page of the wrong size", &standard, [](TLevelTextFiles& f) { f["chr/page-0D.png"] = GreyPNG(64, 64); },
          "chr/page-0D.png: the picture is 64x64; a pattern page is 128x128"},
+        {"tiles of a page no stage shows", &standard,
+         [&](TLevelTextFiles& f) {
+             Replace(f, s2, "\"bg_page\": 14", "\"bg_page\": 13");
+             f["chr/page-0E.png"] = f.at("chr/page-0D.png");
+         },
+         "chr/page-0E.png: no stage has page $0E as its background, and tiles are edited on a stage's background page"},
+        {"solidity of a page no stage shows", &standard,
+         [&](TLevelTextFiles& f) {
+             Replace(f, s2, "\"bg_page\": 14", "\"bg_page\": 13");
+             Replace(f, l1, "\"7F 0E\"", "\"7F 0F\"");
+         },
+         "level-1/level.json: solidity.0E[1]: no stage has page $0E as its background"},
         {"a colour that is no grey of ours", &standard, [](TLevelTextFiles& f) { f["chr/page-0D.png"] = GreyPNG(128, 128, 3, 5); },
          "chr/page-0D.png: pixel (3, 5) is #121212, none of the four greys #000000, #555555, #AAAAAA and #FFFFFF"},
     };
