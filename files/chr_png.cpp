@@ -61,19 +61,31 @@ std::array<uint8_t, 4096> PatternPageFromPNG(const std::vector<uint8_t>& png, co
     if (!rgba || w != PatternPagePixels || h != PatternPagePixels)
         throw EditorError(name + ": cannot be read as a PNG (" + std::string(stbi_failure_reason()) + ")");
 
+    // Colour number of each grey, -1 for every other value.
+    static const std::array<int8_t, 256> colourOf = [] {
+        std::array<int8_t, 256> table;
+        table.fill(-1);
+        for (size_t n = 0; n < PatternGreys.size(); ++n) table[PatternGreys[n]] = static_cast<int8_t>(n);
+        return table;
+    }();
     std::array<uint8_t, 4096> page{};
-    EachPixel([&](int t, int r, int c, int x, int y) {
-        const uint8_t* p = rgba.get() + 4 * (y * PatternPagePixels + x);
-        int colour = -1;
-        for (int i = 0; i < 4; ++i)
-            if (p[0] == PatternGreys[static_cast<size_t>(i)] && p[1] == p[0] && p[2] == p[0]) colour = i;
-        if (p[3] != 0xFF || colour < 0) {
-            const std::string at = name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-            if (p[3] != 0xFF) throw EditorError(at + " is not opaque (alpha " + std::to_string(p[3]) + ")");
-            throw EditorError(at + " is " + Hex6(p) + ", none of the four greys #000000, #555555, #AAAAAA and #FFFFFF");
+    for (int t = 0; t < 256; ++t)
+        for (int r = 0; r < 8; ++r) {
+            const int x0 = 8 * (t % 16), y = 8 * (t / 16) + r;
+            uint8_t lo = 0, hi = 0;
+            for (int c = 0; c < 8; ++c) {
+                const uint8_t* p = rgba.get() + 4 * (y * PatternPagePixels + x0 + c);
+                const int n = colourOf[p[0]];
+                if (p[3] != 0xFF || p[1] != p[0] || p[2] != p[0] || n < 0) {
+                    const std::string at = name + ": pixel (" + std::to_string(x0 + c) + ", " + std::to_string(y) + ")";
+                    if (p[3] != 0xFF) throw EditorError(at + " is not opaque (alpha " + std::to_string(p[3]) + ")");
+                    throw EditorError(at + " is " + Hex6(p) + ", none of the four greys #000000, #555555, #AAAAAA and #FFFFFF");
+                }
+                lo = static_cast<uint8_t>(lo | (n & 1) << (7 - c));
+                hi = static_cast<uint8_t>(hi | (n >> 1) << (7 - c));
+            }
+            page[static_cast<size_t>(16 * t + r)] = lo;
+            page[static_cast<size_t>(16 * t + 8 + r)] = hi;
         }
-        page[static_cast<size_t>(16 * t + r)] |= static_cast<uint8_t>((colour & 1) << (7 - c));
-        page[static_cast<size_t>(16 * t + 8 + r)] |= static_cast<uint8_t>(((colour >> 1) & 1) << (7 - c));
-    });
     return page;
 }
