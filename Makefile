@@ -4,7 +4,7 @@ BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-FUZZ_TARGETS ?= model datafile namelist patch
+FUZZ_TARGETS ?= model datafile namelist patch import
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps configure build run test bench fuzz fuzz-build fuzz-smoke package clean
@@ -37,11 +37,12 @@ bench: build
 
 # The fuzz targets are built apart with clang, AddressSanitizer and UBSan: the model (quillborn-fuzz),
 # the data-file and name-list readers (quillborn-fuzz-datafile, quillborn-fuzz-namelist) and the patch
-# readers and writers (quillborn-fuzz-patch).
+# readers and writers (quillborn-fuzz-patch) and the level-folder importer (quillborn-fuzz-import).
 fuzz-build: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUILLBORN_UI=OFF -DQUILLBORN_TESTS=OFF -DQUILLBORN_BENCH=OFF -DQUILLBORN_FUZZ=ON > /dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillborn-fuzz quillborn-fuzz-datafile quillborn-fuzz-namelist quillborn-fuzz-patch
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillborn-fuzz quillborn-fuzz-datafile quillborn-fuzz-namelist quillborn-fuzz-patch \
+	  quillborn-fuzz-import
 
 fuzz-bin = $(FUZZ_BUILD)/bin/quillborn-fuzz$(if $(filter model,$(1)),,-$(1))
 
@@ -53,8 +54,9 @@ fuzz: fuzz-build
 # A bounded run of each target from the committed seeds and the kept crash inputs, as CI does:
 # a minute in all, most of it for the slow model target.
 fuzz-smoke: fuzz-build
-	@fuzz/run-fuzzer $(call fuzz-bin,model) 35 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 8 && \
-	  fuzz/run-fuzzer $(call fuzz-bin,namelist) 8 && fuzz/run-fuzzer $(call fuzz-bin,patch) 9
+	@fuzz/run-fuzzer $(call fuzz-bin,model) 29 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 8 && \
+	  fuzz/run-fuzzer $(call fuzz-bin,namelist) 8 && fuzz/run-fuzzer $(call fuzz-bin,patch) 9 && \
+	  fuzz/run-fuzzer $(call fuzz-bin,import) 6
 
 # A Debian package of the programs installed under /usr: build-package/quillborn_<version>_<arch>.deb.
 PACKAGE_BUILD ?= build-package

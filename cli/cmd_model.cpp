@@ -8,30 +8,9 @@
 #include "model/classes_romdata.h"
 #include "rom/Errors.h"
 #include "files/detect.h"
+#include "files/json.h"
 
 namespace {
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
 
 template <typename T, typename F>
 std::string JsonList(const T& items, F&& each) {
@@ -96,7 +75,7 @@ std::string StageJson(const TROMData& rom, const TLevel& level, int index) {
 void DumpJson(const TROMData& rom) {
     std::ostringstream o;
     o << "{\"rom\":{\"size\":" << rom.FileSize() << ",\"prg_banks\":" << rom.PRGCount() << ",\"chr_banks\":" << rom.CHRCount()
-      << ",\"mapper\":" << rom.MapperNumber() << ",\"mapper_name\":" << JsonString(rom.MapperName())
+      << ",\"mapper\":" << rom.MapperNumber() << ",\"mapper_name\":" << JsonQuote(rom.MapperName())
       << ",\"diskdude\":" << Bool(rom.HasDiskDudeTag()) << ",\"valid\":" << Bool(rom.IsValidROM()) << "},\"levels\":[";
     for (int l = 0; l < rom.Levels.Count(); ++l) {
         const TLevel& level = rom.Levels[l];

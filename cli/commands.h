@@ -43,6 +43,9 @@ int CmdDump(const TCliArgs& args);
 int CmdRepack(const TCliArgs& args);
 // Status 0 when the data file and ROM show no fault, 1 when they show one or more.
 int CmdCheck(const TCliArgs& args);
+// export writes a level folder; import checks one and writes OUT from ROM with it applied.
+int CmdExport(const TCliArgs& args);
+int CmdImport(const TCliArgs& args);
 int CmdRender(const TCliArgs& args);
 int CmdIPS(const TCliArgs& args);
 int CmdPatch(const TCliArgs& args);

@@ -14,6 +14,8 @@ const char* const Usage =
     "  quillborn-cli dump ROM [--data FILE] [--json]\n"
     "  quillborn-cli repack ROM [--data FILE] -o OUT\n"
     "  quillborn-cli check ROM [--data FILE]\n"
+    "  quillborn-cli export ROM [--data FILE] -o DIR [--level N [--stage N]] [--force]\n"
+    "  quillborn-cli import ROM DIR [--data FILE] -o OUT\n"
     "  quillborn-cli render ROM [--data FILE] --level N --stage N [--screen N | --all] [--no-markers] [--palette FILE] -o OUT.png\n"
     "  quillborn-cli render ROM [--data FILE] --level N --world [--palette FILE] -o OUT.png\n"
     "  quillborn-cli ips create CLEAN EDITED OUT.ips\n"
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
         if (cmd == "dump") return CmdDump(args);
         if (cmd == "repack") return CmdRepack(args);
         if (cmd == "check") return CmdCheck(args);
+        if (cmd == "export") return CmdExport(args);
+        if (cmd == "import") return CmdImport(args);
         if (cmd == "render") return CmdRender(args);
         if (cmd == "ips") return CmdIPS(args);
         if (cmd == "patch") return CmdPatch(args);

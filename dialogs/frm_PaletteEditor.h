@@ -18,7 +18,7 @@ public:
     // preview: redraws the main window in PaletteBuffer's colours.
     TfrmPaletteEditor(TROMData& model, std::function<void()> preview, QWidget* parent);
 
-    static constexpr int PaletteCount = 0x17;  // palette numbers $00-$16
+    static constexpr int PaletteCount = StagePaletteCount;
 
     bool PaletteChanged = false;
     uint8_t CurrentColour = 0;

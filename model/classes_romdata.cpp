@@ -234,32 +234,25 @@ long long TROMData::PackedEnemySize() const {
     return total;
 }
 
-bool TROMData::CheckEnemySpace() {
+std::string TROMData::EnemySpaceError() const {
     const long long need = PackedEnemySize();
-    if (need == 0) return true;
-    if (StartEnemyData < iNESHeaderSize) {
-        saveError_ = "The data file gives no enemy data area (StartEnemyData), so the enemies cannot be saved. Nothing was written.";
-        return false;
-    }
+    if (need == 0) return "";
+    if (StartEnemyData < iNESHeaderSize)
+        return "The data file gives no enemy data area (StartEnemyData), so the enemies cannot be saved. Nothing was written.";
     const long long end = StartEnemyData + need;
-    if (EndEnemyData > StartEnemyData && end > EndEnemyData) {
-        saveError_ = "The enemies take " + std::to_string(end - EndEnemyData) + " bytes too many for the enemy data area (" +
-                     Hex(StartEnemyData) + " to " + Hex(EndEnemyData) +
-                     "). Delete enemies and save again. Nothing was written.";
-        return false;
-    }
-    if (end > image_->Size()) {
-        saveError_ = "The enemies take " + std::to_string(end - image_->Size()) +
-                     " bytes more than the ROM holds after the enemy data area's start (" + Hex(StartEnemyData) +
-                     "). Delete enemies and save again. Nothing was written.";
-        return false;
-    }
-    return true;
+    if (EndEnemyData > StartEnemyData && end > EndEnemyData)
+        return "The enemies take " + std::to_string(end - EndEnemyData) + " bytes too many for the enemy data area (" + Hex(StartEnemyData) +
+               " to " + Hex(EndEnemyData) + "). Delete enemies and save again. Nothing was written.";
+    if (end > image_->Size())
+        return "The enemies take " + std::to_string(end - image_->Size()) +
+               " bytes more than the ROM holds after the enemy data area's start (" + Hex(StartEnemyData) +
+               "). Delete enemies and save again. Nothing was written.";
+    return "";
 }
 
 bool TROMData::SaveROM() {
-    saveError_.clear();
-    if (!CheckEnemySpace()) return false;
+    saveError_ = EnemySpaceError();
+    if (!saveError_.empty()) return false;
     SaveEnemies();
     SaveSpecObjs();
     if (!image_->Save()) {
@@ -270,8 +263,8 @@ bool TROMData::SaveROM() {
 }
 
 bool TROMData::SaveROMAs(const std::string& fileName) {
-    saveError_.clear();
-    if (!CheckEnemySpace()) return false;
+    saveError_ = EnemySpaceError();
+    if (!saveError_.empty()) return false;
     SaveEnemies();
     SaveSpecObjs();
     if (!image_->SaveToFile(fileName)) {

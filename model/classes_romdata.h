@@ -37,6 +37,8 @@ enum class TSolidityRead { Ok, NoTable, Unterminated };
 constexpr int MaxLoadedEnemies = 65535;
 constexpr int MaxLoadedSpecObjs = 65535;
 constexpr long long MaxTotalScreens = 1 << 20;
+// Palette numbers $00-$16: the ones a stage can be given.
+constexpr int StagePaletteCount = 0x17;
 
 class TROMData {
 public:
@@ -110,6 +112,9 @@ public:
     void SaveSpecObjs();
     // Bytes the packed enemies of every stage take from StartEnemyData.
     long long PackedEnemySize() const;
+    // Why the enemies cannot be saved as they are (no enemy area, or they pass EndEnemyData or the end of
+    // the ROM); empty when they can.
+    std::string EnemySpaceError() const;
     int EnemyCount() const;
     bool AddEnemy();
     void DeleteEnemy(int index);
@@ -163,7 +168,6 @@ private:
     void Build(const TMemINIHexFile& ini);
     void LoadDataFile(const TMemINIHexFile& ini);
     void CreateStages(TLevel& level, int count);
-    bool CheckEnemySpace();
 
     std::unique_ptr<TiNESImage> image_;
     std::string dataDir_;

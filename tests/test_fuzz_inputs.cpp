@@ -5,6 +5,7 @@
 
 #include "fuzz/fuzz_harness.h"
 #include "fuzz/fuzz_text_harness.h"
+#include "fuzz/import_harness.h"
 #include "support/fixtures.h"
 
 TEST(FuzzInputs, SeedsAndKeptCrashesRunCleanly) {
@@ -17,6 +18,7 @@ TEST(FuzzInputs, SeedsAndKeptCrashesRunCleanly) {
         {"seeds", "regressions", RunModelFuzzInput},
         {"seeds-datafile", "regressions-datafile", RunDataFileFuzzInput},
         {"seeds-namelist", "regressions-namelist", RunNameListFuzzInput},
+        {"seeds-import", "regressions-import", RunImportFuzzInput},
     };
     for (const Target& target : targets) {
         int replayed = 0;
@@ -44,4 +46,10 @@ TEST(FuzzInputs, InputsSplitBackIntoTextAndROM) {
         EXPECT_EQ(t, text);
         EXPECT_EQ(r, rom);
     }
+}
+
+TEST(FuzzInputs, ImportInputsSplitBackIntoFiles) {
+    const TLevelTextFiles files = {{"project.json", {'{', '}'}}, {"chr/page-0D.png", {0x89, '@', '@', ' ', '\n', 0}}, {"level-1/level.json", {}}};
+    const auto input = MakeImportFuzzInput(files);
+    EXPECT_EQ(SplitImportFuzzInput(input.data(), input.size()), files);
 }

@@ -1,0 +1,62 @@
+#pragma once
+// The small pieces of the level folder's format that writing and reading share: hex-byte strings, file
+// names, and a JSON value seen together with its file and path, so that every refusal says where.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/json.h"
+#include "model/classes_level.h"
+
+// "00 1A FF"
+std::string HexText(const std::vector<uint8_t>& bytes);
+// "chr/page-0D.png"
+std::string PageFile(int page);
+// The blocks a world map shows: up to the highest one in the rooms of its screens.
+int WorldBlockCount(const TiNESImage& img, const TLevel& level);
+
+// A value of a file being read, with the place it has there ("enemies[4].x").
+class TNode {
+public:
+    TNode(const TJson& json, const std::string& file, std::string path = "") : json_(json), file_(&file), path_(std::move(path)) {}
+
+    const TJson& Json() const { return json_; }
+    const std::string& File() const { return *file_; }
+    const std::string& Path() const { return path_; }
+    // "level-2/stage-1.json: enemies[4].x: what"
+    [[noreturn]] void Fail(const std::string& what) const;
+    std::string Where() const { return path_.empty() ? *file_ : *file_ + ": " + path_; }
+
+    // An object whose keys are all among the allowed ones.
+    void ExpectObject(std::initializer_list<const char*> allowed) const;
+    std::optional<TNode> Member(const char* key) const;
+    TNode Member(const std::pair<std::string, TJson>& member) const;
+    // An array, of exactly count items when count is given.
+    const std::vector<TJson>& Array(std::optional<size_t> count = std::nullopt, const char* what = "items") const;
+    TNode Item(size_t index) const;
+    // A whole number from lo to hi.
+    int Int(int lo, int hi) const;
+    // A whole number; when it differs from current it must lie from lo to hi. Values the ROM holds
+    // already are taken as they are, whatever the range the editor offers for new ones.
+    int Changed(int current, int lo, int hi, const std::string& range) const;
+    const std::string& String() const;
+    // A string of exactly count bytes in hexadecimal ("00 1A FF").
+    std::vector<uint8_t> HexBytes(size_t count) const;
+    // A member name that is a byte in hexadecimal ("1A").
+    static std::optional<int> HexKey(const std::string& key);
+
+private:
+    const TJson& json_;
+    const std::string* file_;
+    std::string path_;
+};
+
+// "{"level": 1, "stage": 2}" read back: level and stage from 0, stage -1 for a level.
+struct TPlaceRef {
+    int Level = -1;
+    int Stage = -1;
+};
+TPlaceRef ReadPlaceRef(const TNode& node, bool allowStage);

@@ -1,0 +1,423 @@
+// Levels as text: round trips, edits in the folder against the same edits through the model, shared
+// tables, and the two commands as a user runs them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "files/chr_png.h"
+#include "support/level_text_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Demo = std::string(QB_BIN_DIR) + "/demo.nes";
+const std::string DemoIni = std::string(QB_BIN_DIR) + "/Data/Quillborn Demo.ini";
+
+// Two stages of one level on one enemy screen table.
+void ShareEnemiesBetweenStages(TTestGame& g) {
+    const TStageLayout& s0 = g.levels[0].stages[0];
+    const TOffset table = (g.rom.At(s0.enemyPointer) | g.rom.At(s0.enemyPointer + 1) << 8) - 0x8000 + 16 + 2 * 0x4000;
+    g.rom.Pointer(g.levels[0].stages[1].enemyPointer, table, 0x8000);
+}
+
+// The second level reads its stages' enemy pointers from the first level's table.
+void ShareEnemyPointersBetweenLevels(TTestGame& g) {
+    g.ini.WriteString("Level1", "LevelEnemyDataPointer", g.ini.ReadString("Level0", "LevelEnemyDataPointer", ""));
+}
+
+TLevelSpec Stages(int count, std::vector<TEnemySpec> firstEnemies) {
+    TLevelSpec l;
+    for (int i = 0; i < count; ++i) {
+        TStageSpec s;
+        s.width = 2;
+        s.rooms = {static_cast<uint8_t>(2 * i), static_cast<uint8_t>(2 * i + 1)};
+        if (i == 0) s.enemies = firstEnemies;
+        l.stages.push_back(s);
+    }
+    return l;
+}
+
+struct GameCase {
+    const char* name;
+    std::vector<TLevelSpec> levels;
+    std::function<void(TTestGame&)> tweak;
+};
+
+std::vector<GameCase> Games() {
+    TLevelSpec none = Stages(1, {{0, 0x10, 0x20, 0x81}});
+    none.tsa = TTSAForm::None;
+    return {
+        {"world map, per-stage and own block tables, dam and glitched stages", StandardLevels(), {}},
+        {"one enemy table for two stages", {Stages(2, {{1, 0x40, 0x20, 0x82}})}, ShareEnemiesBetweenStages},
+        {"one enemy pointer table for two levels", {Stages(1, {{1, 0x40, 0x20, 0x82}}), Stages(1, {{0, 8, 8, 1}})}, ShareEnemyPointersBetweenLevels},
+        {"one special-object list for two stages", StandardLevels(),
+         [](TTestGame& g) { g.rom.Pointer(g.levels[0].stages[1].specObjPointer, g.levels[0].stages[0].specObjList, 0x8000); }},
+        {"one room data for two levels", {Stages(2, {}), Stages(1, {})},
+         [](TTestGame& g) { g.ini.WriteString("Level1", "LevelDataPointer", g.ini.ReadString("Level0", "LevelDataPointer", "")); }},
+        {"a level without a block table", {none}, {}},
+    };
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- round trips
+
+TEST(LevelText, RoundTripGivesTheROMBackByteForByte) {
+    for (const GameCase& c : Games()) {
+        SCOPED_TRACE(c.name);
+        const TTextGame g(c.levels, c.tweak);
+        const TLevelTextFiles files = g.Export();
+        EXPECT_EQ(g.Imported(files), g.Bytes());
+        // One level, and one stage, import just that and give the same bytes.
+        for (const TExportScope scope : {TExportScope{0, -1}, TExportScope{static_cast<int>(c.levels.size()) - 1, 0}})
+            EXPECT_EQ(g.Imported(g.Export(scope)), g.Bytes()) << "level " << scope.Level + 1 << " stage " << scope.Stage + 1;
+    }
+}
+
+TEST(LevelText, AROMNotYetSavedByTheEditorComesBackAsTheEditorSavesIt) {
+    // The builder keeps its enemies outside the enemy area; saving packs them into it.
+    const TTextGame g(StandardLevels(), {}, false);
+    const std::vector<uint8_t> saved = g.Edited([](TROMData&) {});
+    ASSERT_NE(saved, g.Bytes());
+    EXPECT_EQ(g.Imported(g.Export()), saved);
+}
+
+TEST(LevelText, ScopesWriteOnlyTheirFiles) {
+    const TTextGame g;
+    auto names = [](const TLevelTextFiles& files) {
+        std::vector<std::string> out;
+        for (const auto& [name, bytes] : files) out.push_back(name);
+        return out;
+    };
+    EXPECT_EQ(names(g.Export({1, -1})), (std::vector<std::string>{"chr/page-0D.png", "level-2/level.json", "level-2/stage-1.json",
+                                                                  "level-2/stage-2.json", "level-2/stage-3.json", "project.json"}));
+    const TLevelTextFiles one = g.Export({0, 1});
+    EXPECT_EQ(names(one), (std::vector<std::string>{"chr/page-0E.png", "level-1/level.json", "level-1/stage-2.json", "project.json"}));
+    // The stage's own rooms and no world map; level 2's stages take palette 5 from its first stage.
+    const std::string level = FileText(one, "level-1/level.json");
+    EXPECT_NE(level.find("\"02\": ["), std::string::npos);
+    EXPECT_EQ(level.find("\"00\": ["), std::string::npos);
+    EXPECT_EQ(level.find("world"), std::string::npos);
+    EXPECT_NE(FileText(g.Export({1, 1}), "level-2/stage-2.json").find("\"colours\": {\"05\""), std::string::npos);
+    EXPECT_NE(FileText(g.Export(), "level-2/stage-2.json").find("\"colours_from\": {\"level\": 2, \"stage\": 1}"), std::string::npos);
+
+    auto rom = g.Open();
+    EXPECT_THROW(ExportLevelText(*rom, {2, -1}, "game.ini"), EditorError);
+    EXPECT_THROW(ExportLevelText(*rom, {0, 2}, "game.ini"), EditorError);
+}
+
+// ---------------------------------------------------------------- edits give the model's bytes
+
+namespace {
+
+// Turns one pixel of a pattern page PNG to the next colour number, through stb rather than our own codec.
+void PaintPixel(TLevelTextFiles& files, const std::string& name, int x, int y) {
+    const std::vector<uint8_t>& png = files.at(name);
+    int w = 0, h = 0, comp = 0;
+    std::unique_ptr<uint8_t, void (*)(void*)> grey(stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &comp, 1),
+                                                   stbi_image_free);
+    ASSERT_TRUE(grey);
+    ASSERT_EQ(w, 128);
+    uint8_t& pixel = grey.get()[y * 128 + x];
+    const size_t n = static_cast<size_t>(std::find(PatternGreys.begin(), PatternGreys.end(), pixel) - PatternGreys.begin());
+    ASSERT_LT(n, 4u);
+    pixel = PatternGreys[(n + 1) % 4];
+    std::vector<uint8_t> out;
+    stbi_write_png_to_func([](void* ctx, void* data, int size) {
+        auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+        v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    }, &out, 128, 128, 1, grey.get(), 128);
+    files[name] = out;
+}
+
+struct EditCase {
+    const char* name;
+    std::function<void(TLevelTextFiles&)> folder;
+    std::function<void(TROMData&)> model;
+};
+
+}  // namespace
+
+TEST(LevelText, AnEditInTheFolderGivesTheBytesOfTheSameEditInTheModel) {
+    const std::string stage1 = "level-1/stage-1.json", level1 = "level-1/level.json";
+    const std::vector<EditCase> cases = {
+        {"a block in a room",
+         [&](TLevelTextFiles& f) { Replace(f, level1, "\"25 26 27 28 29 2A 2B 2C\"", "\"25 26 27 28 29 11 2B 2C\"", "\"03\": ["); },
+         [](TROMData& r) {
+             r.SetScreen(3);
+             r.SetBlock(5, 2, 0x11);
+         }},
+        {"an enemy moved", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"x\": 128, \"y\": 96", "\"x\": 100, \"y\": -16"); },
+         [](TROMData& r) {
+             r.CurrentStage->Enemies->Items(1).SetX(100);
+             r.CurrentStage->Enemies->Items(1).SetY(-16);
+         }},
+        {"an enemy deleted and one added",
+         [&](TLevelTextFiles& f) {
+             Replace(f, stage1, "{\"screen\": 5, \"x\": 16, \"y\": 16, \"flags\": 0}", "{\"screen\": 1, \"x\": 0, \"y\": 0, \"flags\": 128}");
+         },
+         [](TROMData& r) {
+             r.DeleteEnemy(3);
+             r.SetScreen(1);
+             ASSERT_TRUE(r.AddEnemy());
+         }},
+        {"a tile pixel", [](TLevelTextFiles& f) { PaintPixel(f, "chr/page-0D.png", 8 * 5 + 3, 4); },
+         [](TROMData& r) {
+             TTileGrid grid;
+             r.ReadTile(5, grid);
+             grid.At(3, 4) = (grid.At(3, 4) + 1) % 4;
+             r.WriteTile(5, grid);
+         }},
+        {"a palette colour", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"0F 03 04 05\"", "\"0F 03 2A 05\""); },
+         [](TROMData& r) {
+             r.SetPaletteEntry(1, 2, 0x2A);
+             r.StoreStagePalette();
+         }},
+        {"a stage's palette number, the colours of its old one left as they were",
+         [&](TLevelTextFiles& f) { Replace(f, stage1, "\"palette\": 0", "\"palette\": 3"); },
+         [](TROMData& r) { r.CurrentStage->SetPaletteIndex(3); }},
+        {"a stage's background page", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"bg_page\": 13", "\"bg_page\": 15"); },
+         [](TROMData& r) { r.CurrentStage->SetBGPatternTable(15); }},
+        {"a screen's room and a sprite change",
+         [&](TLevelTextFiles& f) {
+             Replace(f, stage1, "[0, 1, 2, 3, 4, 5]", "[0, 1, 2, 3, 5, 5]");
+             Replace(f, stage1, "[17, 18, 19, 20]", "[17, 18, 33, 20]");
+         },
+         [](TROMData& r) {
+             r.CurrentStage->SetRoom(4, 5);
+             r.CurrentStage->SetSpriteChange(2, 33);
+         }},
+        {"a block's tile and attribute",
+         [&](TLevelTextFiles& f) {
+             Replace(f, level1, "\"05\": {\"tiles\": \"08 09", "\"05\": {\"tiles\": \"F0 09");
+             Replace(f, level1, "\"attr\": \"06\"", "\"attr\": \"E4\"", "\"05\": {");
+         },
+         [](TROMData& r) {
+             r.SetTSATile(5, 0, 0xF0, 0);
+             // $06 to $E4: quarters 2,1,0,0 to 0,1,2,3.
+             for (auto [x, y, times] : {std::tuple{0, 0, 2}, {0, 1, 2}, {1, 1, 3}})
+                 for (int i = 0; i < times; ++i) r.CycleAttribute(5, x, y);
+         }},
+        {"a special object changed", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"x\": 96, \"y\": 32, \"extra\": [5", "\"x\": 97, \"y\": 40, \"extra\": [9"); },
+         [](TROMData& r) {
+             TSpecObj& o = r.CurrentStage->SpecObjs->Items(1);
+             o.SetX(97);
+             o.SetY(40);
+             o.Extra[0] = 9;
+         }},
+        {"a solidity entry", [&](TLevelTextFiles& f) { Replace(f, level1, "\"7F 0D\"", "\"7F 04\""); },
+         [](TROMData& r) {
+             TSolidityList list;
+             r.ReadSolidity(list);
+             list[1].TileType = 4;
+             r.WriteSolidity(list);
+         }},
+        {"a block of a stage's own table",
+         [](TLevelTextFiles& f) {
+             const std::string name = "level-2/stage-3.json", anchor = "\"02\": {\"tiles\": \"";
+             const std::string text = FileText(f, name);
+             Replace(f, name, anchor + text.substr(text.find(anchor) + anchor.size(), 2), anchor + "F1");
+         },
+         [](TROMData& r) {
+             r.SetLevel(1);
+             r.SetStage(2);
+             r.SetTSATile(2, 0, 0xF1, 0);
+         }},
+    };
+    const TTextGame g;
+    const TLevelTextFiles clean = g.Export();
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLevelTextFiles files = clean;
+        c.folder(files);
+        const std::vector<uint8_t> byModel = g.Edited(c.model);
+        ASSERT_NE(byModel, g.Bytes());
+        EXPECT_EQ(g.Imported(files), byModel);
+    }
+}
+
+// ---------------------------------------------------------------- shared tables
+
+TEST(LevelText, ASharedEnemyTableIsWrittenOnceAndAnEditShowsInEveryStage) {
+    for (const GameCase& c : {Games()[1], Games()[2]}) {
+        SCOPED_TRACE(c.name);
+        const TTextGame g(c.levels, c.tweak);
+        TLevelTextFiles files = g.Export();
+        const std::string second = c.levels.size() > 1 ? "level-2/stage-1.json" : "level-1/stage-2.json";
+        EXPECT_NE(FileText(files, second).find("\"enemies_from\": {\"level\": 1, \"stage\": 1}"), std::string::npos);
+        EXPECT_EQ(FileText(files, second).find("\"enemies\""), std::string::npos);
+        Replace(files, "level-1/stage-1.json", "\"enemies\": [\n", "\"enemies\": [\n    {\"screen\": 1, \"x\": 77, \"y\": 66, \"flags\": 5},\n");
+
+        auto rom = g.Open();
+        ImportLevelText(*rom, files);
+        const std::string out = g.dir.File("shared.nes");
+        ASSERT_TRUE(rom->SaveROMAs(out)) << rom->SaveError();
+        TROMData back(out, g.game.IniPath(g.dir), g.dir.Path());
+        back.SetLevel(0);
+        std::vector<const TSideScrLevel*> stages;
+        for (const auto& level : back.Levels)
+            for (const auto& stage : level->Stages) stages.push_back(stage.get());
+        ASSERT_EQ(stages.size(), 2u);
+        for (const TSideScrLevel* stage : stages) {
+            ASSERT_EQ(stage->Enemies->Count(), 2);
+            EXPECT_EQ(stage->Enemies->Items(0).X(), 77);
+            EXPECT_EQ(stage->Enemies->Items(0).Flags, 5);
+        }
+        EXPECT_EQ(stages[0]->Enemies, stages[1]->Enemies);
+    }
+}
+
+TEST(LevelText, SharedTablesAreWrittenAtTheirFirstUserAndNamedElsewhere) {
+    // Stage 1-3 of a copy of the standard game takes stage 1-2's own block table and stage 1-1's objects.
+    TLevelSpec a = StandardLevels()[0];
+    a.stages.push_back(a.stages[1]);
+    const TTextGame g({a, StandardLevels()[1]}, [](TTestGame& t) {
+        t.ini.WriteString("Level0", "Stage2TSA", t.ini.ReadString("Level0", "Stage1TSA", ""));
+        t.ini.WriteString("Level0", "Stage2Attribute", t.ini.ReadString("Level0", "Stage1Attribute", ""));
+        t.rom.Pointer(t.levels[0].stages[2].specObjPointer, t.levels[0].stages[0].specObjList, 0x8000);
+    });
+    const TLevelTextFiles files = g.Export();
+    const std::string third = FileText(files, "level-1/stage-3.json");
+    EXPECT_NE(third.find("\"blocks_from\": {\"level\": 1, \"stage\": 2}"), std::string::npos) << third;
+    EXPECT_NE(third.find("\"objects_from\": {\"level\": 1, \"stage\": 1}"), std::string::npos);
+    EXPECT_NE(third.find("\"colours_from\": {\"level\": 1, \"stage\": 2}"), std::string::npos);
+    EXPECT_NE(FileText(files, "level-2/level.json").find("\"0D\": {\"level\": 1}"), std::string::npos);  // page $0D's solidity
+    EXPECT_EQ(g.Imported(files), g.Bytes());
+}
+
+// ---------------------------------------------------------------- layout
+
+TEST(LevelText, OneChangeIsOneChangedLine) {
+    const TTextGame g;
+    const TLevelTextFiles before = g.Export();
+    auto changedLines = [&](const std::function<void(TROMData&)>& edit) {
+        auto rom = g.Open();
+        edit(*rom);
+        int changed = 0;
+        for (const auto& [name, bytes] : ExportLevelText(*rom, {}, "game.ini")) {
+            if (name.rfind("chr/", 0) == 0) continue;
+            std::istringstream a(FileText(before, name)), b(std::string(bytes.begin(), bytes.end()));
+            std::string la, lb;
+            while (std::getline(a, la) && std::getline(b, lb)) changed += la != lb;
+            EXPECT_FALSE(std::getline(a, la) || std::getline(b, lb)) << name << " changed its length";
+        }
+        return changed;
+    };
+    EXPECT_EQ(changedLines([](TROMData& r) { r.SetBlock(3, 4, 0x3E); }), 1);
+    EXPECT_EQ(changedLines([](TROMData& r) { r.CurrentStage->Enemies->Items(2).SetX(9); }), 1);
+    EXPECT_EQ(changedLines([](TROMData& r) { r.SetTSATile(7, 1, 0x99, 2); }), 1);
+    EXPECT_EQ(changedLines([](TROMData& r) { r.CurrentStage->SpecObjs->Items(0).SetX(9); }), 1);
+}
+
+TEST(LevelText, PatternPagesAreTheTilesInFourGreys) {
+    const TTextGame g;
+    const TLevelTextFiles files = g.Export();
+    const std::vector<uint8_t>& png = files.at("chr/page-0D.png");
+    int w = 0, h = 0, comp = 0;
+    std::unique_ptr<uint8_t, void (*)(void*)> grey(stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &comp, 1),
+                                                   stbi_image_free);
+    ASSERT_TRUE(grey);
+    ASSERT_EQ(w, 128);
+    ASSERT_EQ(h, 128);
+    EXPECT_EQ(comp, 1);
+    auto rom = g.Open();
+    TTileGrid tile;
+    for (int t : {0, 1, 17, 200, 255}) {
+        rom->ReadTile(t, tile);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(grey.get()[(8 * (t / 16) + y) * 128 + 8 * (t % 16) + x], PatternGreys[tile.At(x, y)]) << "tile " << t;
+    }
+    // Written the same on every export, so an untouched page never shows in a diff.
+    EXPECT_EQ(g.Export().at("chr/page-0D.png"), png);
+}
+
+// ---------------------------------------------------------------- the commands
+
+TEST(LevelTextCli, DemoRoundTripAndRefusal) {
+    TTempDir dir;
+    const std::string folder = dir.File("levels"), out = dir.File("out.nes");
+    const auto before = ReadFileBytes(Demo);
+    TCliResult r = RunCli({"export", Demo, "-o", folder});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(folder + "/level-3/stage-4.json"));
+    EXPECT_TRUE(fs::exists(folder + "/chr/page-12.png"));
+    r = RunCli({"import", Demo, folder, "--data", DemoIni, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadFileBytes(out), before);
+    EXPECT_EQ(ReadFileBytes(Demo), before);
+
+    // A refusal names the file and the place, exits with 2 and writes nothing.
+    fs::remove(out);
+    TLevelTextFiles files = ReadLevelTextFolder(folder);
+    {
+        // The fifth enemy of stage 2-1 steps past the edge of its screen.
+        std::string text = FileText(files, "level-2/stage-1.json");
+        size_t at = text.find("\"enemies\"");
+        for (int i = 0; i < 5; ++i) at = text.find("\"x\": ", at + 1);
+        text.replace(at, text.find(',', at) - at, "\"x\": 300");
+        SetFileText(files, "level-2/stage-1.json", text);
+    }
+    const std::string broken = dir.File("broken");
+    WriteLevelTextFolder(broken, files, false);
+    r = RunCli({"import", Demo, broken, "-o", out});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "error: level-2/stage-1.json: enemies[4].x: 300 is above 254\n");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(LevelTextCli, FoldersAndArguments) {
+    TTempDir dir;
+    const std::string folder = dir.File("levels"), out = dir.File("out.nes");
+    ASSERT_EQ(RunCli({"export", Demo, "-o", folder, "--level", "2", "--stage", "3"}).status, 0);
+    EXPECT_TRUE(fs::exists(folder + "/level-2/stage-3.json"));
+    EXPECT_FALSE(fs::exists(folder + "/level-2/stage-1.json"));
+
+    // A folder with something in it is written only with --force, and only the exported files change.
+    TCliResult r = RunCli({"export", Demo, "-o", folder});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("is not empty; give --force"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(folder + "/level-1/level.json"));
+    std::ofstream(folder + "/notes.txt") << "ours";
+    ASSERT_EQ(RunCli({"export", Demo, "-o", folder, "--force"}).status, 0);
+    EXPECT_TRUE(fs::exists(folder + "/level-1/level.json"));
+    EXPECT_TRUE(fs::exists(folder + "/notes.txt"));
+
+    // Import reads every file: a stray one is refused, hidden ones are not the folder's.
+    r = RunCli({"import", Demo, folder, "-o", out});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("error: notes.txt: not a file of a level folder"), std::string::npos) << r.out;
+    fs::remove(folder + "/notes.txt");
+    std::ofstream(folder + "/.gitattributes") << "*.png binary\n";
+    fs::create_directories(folder + "/.git");
+    std::ofstream(folder + "/.git/HEAD") << "ref: refs/heads/main\n";
+    r = RunCli({"import", Demo, folder, "-o", out});
+    EXPECT_EQ(r.status, 0) << r.out;
+    // A linked folder would otherwise be passed over, its files missing from the import.
+    fs::rename(folder + "/chr", dir.File("chr"));
+    fs::create_directory_symlink(dir.File("chr"), folder + "/chr");
+    r = RunCli({"import", Demo, folder, "-o", out});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("chr' is a link to a folder"), std::string::npos) << r.out;
+
+    // The input ROM is never the output.
+    const std::string copy = dir.File("copy.nes");
+    fs::copy_file(Demo, copy);
+    r = RunCli({"import", copy, folder, "-o", copy});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("is the input ROM"), std::string::npos);
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"export", Demo}, {"export", Demo, "-o", folder, "--stage", "1"},
+                                                {"export", Demo, "-o", folder, "--level", "0"}, {"import", Demo, folder},
+                                                {"import", Demo, "-o", out}})
+        EXPECT_EQ(RunCli(bad).status, 1) << bad.back();
+    r = RunCli({"export", Demo, "-o", dir.File("other"), "--level", "4"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("there is no level 4"), std::string::npos);
+}
