@@ -1,22 +1,9 @@
 #include "files/detect.h"
 
-#include <sstream>
-
 #include "files/paths.h"
 #include "model/MemINIHexFile.h"
 #include "rom/FileIO.h"
 #include "rom/ROMImage.h"
-
-std::vector<std::string> ReadDataFileList(const std::string& dataDir) {
-    std::istringstream in(std::string(WithoutUTF8BOM(ReadRegularTextFile(dataDir + "/data.dat"))));
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!Trim(line).empty()) lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string DetectDataFile(const std::string& romPath, const TDataFolders& data) {
     const std::vector<std::string> names = data.DataFileNames();

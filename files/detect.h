@@ -1,11 +1,8 @@
 #pragma once
-// Pairing a ROM with a data file: the list in Data/data.dat and the AutoCheck signatures.
+// Pairing a ROM with a data file by the AutoCheck signatures of the data files listed.
 
 #include <string>
 #include <vector>
-
-// The lines of Data/data.dat in order (empty lines left out); throws EditorError when the file is missing.
-std::vector<std::string> ReadDataFileList(const std::string& dataDir);
 
 struct TDataFolders;
 

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
-#include "files/detect.h"
+#include "model/MemINIHexFile.h"
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
 
@@ -25,6 +26,17 @@ bool Exists(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> ReadDataFileList(const std::string& dataDir) {
+    std::istringstream in(std::string(WithoutUTF8BOM(ReadRegularTextFile(dataDir + "/data.dat"))));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!Trim(line).empty()) lines.push_back(line);
+    }
+    return lines;
+}
 
 std::vector<std::string> TDataFolders::DataFileNames() const {
     std::vector<std::string> names, seen;

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The lines of dataDir/data.dat in order (empty lines left out); throws EditorError when the file is missing.
+std::vector<std::string> ReadDataFileList(const std::string& dataDir);
+
 // The Data folders the program reads, in order. A data file named in more than one is taken from the
 // first that lists it; the name lists, marker pictures and palettes are the program's own (the last).
 struct TDataFolders {

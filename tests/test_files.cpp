@@ -18,6 +18,7 @@
 #include "rom/iNESImage.h"
 #include "support/fixtures.h"
 #include "files/detect.h"
+#include "files/paths.h"
 
 namespace {
 
