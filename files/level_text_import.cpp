@@ -59,6 +59,7 @@ public:
                 if (auto it = stageFiles_.find({l, s}); it != stageFiles_.end()) StageTables({l, s}, it->second);
         }
         Pages();
+        CheckChangedBlocks();
         CheckOverlaps();
         SetObjectLists();
         // Everything was checked; should the model still refuse a change, the image is put back whole.
@@ -412,7 +413,34 @@ private:
                 Bytes(*a, attr + *b, v, !table);
                 out.Attr = v[0];
             }
-            if (table) plan_.Blocks.push_back(out);
+            if (!table) continue;
+            const TOffset entry = tsa + 16LL * *b;
+            bool changed = out.Attr && *out.Attr != img_.ReadByte(attr + *b);
+            for (int i = 0; out.Tiles && i < 16; ++i) changed = changed || (*out.Tiles)[static_cast<size_t>(i)] != img_.ReadByte(entry + i);
+            if (changed) changedBlocks_.push_back({*table, *b, block.Where()});
+            plan_.Blocks.push_back(out);
+        }
+    }
+
+    // A changed block must be one that a stage using its table shows or offers once the folder is in,
+    // as the editor edits blocks where it shows them (and so an export of the result holds it again).
+    void CheckChangedBlocks() {
+        if (changedBlocks_.empty()) return;
+        const auto counts = tables_.BlockCounts([&](TOffset base, uint8_t room) {
+            const TImportPlan::Room* given = nullptr;
+            for (const TImportPlan::Room& r : plan_.Rooms)
+                if (r.Number == room && rom_.RoomBaseOf(rom_.Levels[r.Level]) == base) given = &r;
+            int highest = 0;
+            for (int i = 0; i < 48; ++i) highest = std::max<int>(highest, given ? given->Blocks[static_cast<size_t>(i)] : img_.ReadByte(base + 48LL * room + i));
+            return highest;
+        });
+        for (const TChangedBlock& b : changedBlocks_) {
+            const auto it = counts.find(b.Table);
+            const int count = it == counts.end() ? 0 : it->second;
+            if (b.Number >= count)
+                throw EditorError(b.Where + ": no stage that uses this table shows or offers block $" + HexByte(b.Number) +
+                                  " once the folder is in (they reach $" + HexByte(std::max(count - 1, 0)) +
+                                  "), and blocks are edited where a stage shows them");
         }
     }
 
@@ -604,6 +632,11 @@ private:
         throw EditorError(refusal);
     }
 
+    struct TChangedBlock {
+        TTableKey Table;
+        int Number;
+        std::string Where;
+    };
     struct TPlanned {
         TOffset At;
         uint8_t Value;
@@ -621,6 +654,7 @@ private:
     std::vector<std::string> sources_;
     std::vector<TPlanned> planned_;
     std::vector<TPlace> changedEnemies_;
+    std::vector<TChangedBlock> changedBlocks_;
     TObjectState objectsBefore_;
 };
 

@@ -133,6 +133,12 @@ TEST(LevelTextChecks, EveryRefusalNamesTheFileAndThePlaceAndChangesNothing) {
          "level-1/level.json: rooms.03[2]: 7 bytes where there are 8"},
         {"one room data given twice otherwise", &shared, replace(l2, "\"rooms_from\": {\"level\": 1}", "\"rooms\": {\n    \"00\": [\n      " + Bytes6("01 01 01 01 01 01 01 01") + "\n    ]\n  }"),
          "level-2/level.json: rooms.00[0]: sets the byte at $"},
+        {"a block no stage shows once the folder is in", &standard,
+         [&](TLevelTextFiles& f) {
+             Replace(f, s2, "\"rooms\": [2]", "\"rooms\": [0]");
+             Replace(f, s2, "\"attr\": \"52\"", "\"attr\": \"53\"", "\"3C\": {");
+         },
+         "level-1/stage-2.json: blocks.3C: no stage that uses this table shows or offers block $3C once the folder is in (they reach $2F)"},
         {"level blocks where every stage has its own", &standard, replace(l2, "\"max_tiles\": 64", "\"max_tiles\": 64, \"blocks\": {}"),
          "level-2/level.json: blocks: no stage of this level takes its blocks from a table of the level's own"},
         {"blocks for a stage without a table", &bare, replace(s1, "\"objects\"", "\"blocks\": {}, \"objects\""),
