@@ -391,15 +391,12 @@ private:
     }
 
     // Blocks of a table: the folder's (to be written), or the world map's (which must be as they are).
-    void Blocks(const TNode& node, TOffset tsa, TOffset attr, int count, std::optional<TTableKey> table) {
+    void Blocks(const TNode& node, TOffset tsa, TOffset attr, std::optional<TTableKey> table) {
         if (!node.Json().Is(TJson::TKind::Object)) node.ExpectObject({});
         for (const auto& member : node.Json().Members()) {
             const TNode block = node.Member(member);
             const std::optional<int> b = TNode::HexKey(member.first);
             if (!b) block.Fail("not a block number in hexadecimal");
-            if (*b >= count)
-                block.Fail("block $" + HexByte(*b) + " is past the blocks this table holds" +
-                           (count > 0 ? " ($00 to $" + HexByte(count - 1) + ")" : " (none)"));
             block.ExpectObject({"tiles", "attr"});
             TImportPlan::Block out{table.value_or(TTableKey{}), *b, std::nullopt, std::nullopt};
             if (const auto tiles = block.Member("tiles")) {
@@ -460,7 +457,7 @@ private:
         if (const auto n = root.Member("blocks")) {
             const auto key = tables_.Key(TTableKind::Blocks, place);
             if (!key) n->Fail("this stage has no block table: the data file gives it no TSA or attribute table");
-            Blocks(*n, key->A, key->B, tables_.BlockCount(*key), key);
+            Blocks(*n, key->A, key->B, key);
         }
         for (TTableKind kind : {TTableKind::Colours, TTableKind::Enemies, TTableKind::Objects, TTableKind::Blocks})
             if (const auto n = root.Member((std::string(TableKey(kind)) + "_from").c_str())) Reference(*n, kind, place);
@@ -562,7 +559,7 @@ private:
             for (int k = 0; k < screens; ++k) same(n->Item(static_cast<size_t>(k)), level.GetWorldRoom(k));
         }
         if (const auto n = node.Member("rooms")) Rooms(*n, l, true);
-        if (const auto n = node.Member("blocks")) Blocks(*n, level.WorldTSA(), level.WorldAttr(), WorldBlockCount(img_, level), std::nullopt);
+        if (const auto n = node.Member("blocks")) Blocks(*n, level.WorldTSA(), level.WorldAttr(), std::nullopt);
     }
 
     void LevelTables(int l, const TFile& file) {
@@ -577,7 +574,7 @@ private:
         if (const auto n = root.Member("blocks")) {
             const auto key = tables_.Key(TTableKind::Blocks, {l, -1});
             if (!key) n->Fail("no stage of this level takes its blocks from a table of the level's own");
-            Blocks(*n, key->A, key->B, tables_.BlockCount(*key), key);
+            Blocks(*n, key->A, key->B, key);
         }
         for (TTableKind kind : {TTableKind::Rooms, TTableKind::Blocks})
             if (const auto n = root.Member((std::string(TableKey(kind)) + "_from").c_str())) Reference(*n, kind, {l, -1});
