@@ -59,6 +59,7 @@ public:
                 if (auto it = stageFiles_.find({l, s}); it != stageFiles_.end()) StageTables({l, s}, it->second);
         }
         Pages();
+        CheckChangedBlocks();
         CheckOverlaps();
         SetObjectLists();
         // Everything was checked; should the model still refuse a change, the image is put back whole.
@@ -390,15 +391,12 @@ private:
     }
 
     // Blocks of a table: the folder's (to be written), or the world map's (which must be as they are).
-    void Blocks(const TNode& node, TOffset tsa, TOffset attr, int count, std::optional<TTableKey> table) {
+    void Blocks(const TNode& node, TOffset tsa, TOffset attr, std::optional<TTableKey> table) {
         if (!node.Json().Is(TJson::TKind::Object)) node.ExpectObject({});
         for (const auto& member : node.Json().Members()) {
             const TNode block = node.Member(member);
             const std::optional<int> b = TNode::HexKey(member.first);
             if (!b) block.Fail("not a block number in hexadecimal");
-            if (*b >= count)
-                block.Fail("block $" + HexByte(*b) + " is past the blocks this table holds" +
-                           (count > 0 ? " ($00 to $" + HexByte(count - 1) + ")" : " (none)"));
             block.ExpectObject({"tiles", "attr"});
             TImportPlan::Block out{table.value_or(TTableKey{}), *b, std::nullopt, std::nullopt};
             if (const auto tiles = block.Member("tiles")) {
@@ -412,7 +410,34 @@ private:
                 Bytes(*a, attr + *b, v, !table);
                 out.Attr = v[0];
             }
-            if (table) plan_.Blocks.push_back(out);
+            if (!table) continue;
+            const TOffset entry = tsa + 16LL * *b;
+            bool changed = out.Attr && *out.Attr != img_.ReadByte(attr + *b);
+            for (int i = 0; out.Tiles && i < 16; ++i) changed = changed || (*out.Tiles)[static_cast<size_t>(i)] != img_.ReadByte(entry + i);
+            if (changed) changedBlocks_.push_back({*table, *b, block.Where()});
+            plan_.Blocks.push_back(out);
+        }
+    }
+
+    // A changed block must be one that a stage using its table shows or offers once the folder is in,
+    // as the editor edits blocks where it shows them (and so an export of the result holds it again).
+    void CheckChangedBlocks() {
+        if (changedBlocks_.empty()) return;
+        const auto counts = tables_.BlockCounts([&](TOffset base, uint8_t room) {
+            const TImportPlan::Room* given = nullptr;
+            for (const TImportPlan::Room& r : plan_.Rooms)
+                if (r.Number == room && rom_.RoomBaseOf(rom_.Levels[r.Level]) == base) given = &r;
+            int highest = 0;
+            for (int i = 0; i < 48; ++i) highest = std::max<int>(highest, given ? given->Blocks[static_cast<size_t>(i)] : img_.ReadByte(base + 48LL * room + i));
+            return highest;
+        });
+        for (const TChangedBlock& b : changedBlocks_) {
+            const auto it = counts.find(b.Table);
+            const int count = it == counts.end() ? 0 : it->second;
+            if (b.Number >= count)
+                throw EditorError(b.Where + ": no stage that uses this table shows or offers block $" + HexByte(b.Number) +
+                                  " once the folder is in (they reach $" + HexByte(std::max(count - 1, 0)) +
+                                  "), and blocks are edited where a stage shows them");
         }
     }
 
@@ -432,7 +457,7 @@ private:
         if (const auto n = root.Member("blocks")) {
             const auto key = tables_.Key(TTableKind::Blocks, place);
             if (!key) n->Fail("this stage has no block table: the data file gives it no TSA or attribute table");
-            Blocks(*n, key->A, key->B, tables_.BlockCount(*key), key);
+            Blocks(*n, key->A, key->B, key);
         }
         for (TTableKind kind : {TTableKind::Colours, TTableKind::Enemies, TTableKind::Objects, TTableKind::Blocks})
             if (const auto n = root.Member((std::string(TableKey(kind)) + "_from").c_str())) Reference(*n, kind, place);
@@ -534,7 +559,7 @@ private:
             for (int k = 0; k < screens; ++k) same(n->Item(static_cast<size_t>(k)), level.GetWorldRoom(k));
         }
         if (const auto n = node.Member("rooms")) Rooms(*n, l, true);
-        if (const auto n = node.Member("blocks")) Blocks(*n, level.WorldTSA(), level.WorldAttr(), WorldBlockCount(img_, level), std::nullopt);
+        if (const auto n = node.Member("blocks")) Blocks(*n, level.WorldTSA(), level.WorldAttr(), std::nullopt);
     }
 
     void LevelTables(int l, const TFile& file) {
@@ -549,7 +574,7 @@ private:
         if (const auto n = root.Member("blocks")) {
             const auto key = tables_.Key(TTableKind::Blocks, {l, -1});
             if (!key) n->Fail("no stage of this level takes its blocks from a table of the level's own");
-            Blocks(*n, key->A, key->B, tables_.BlockCount(*key), key);
+            Blocks(*n, key->A, key->B, key);
         }
         for (TTableKind kind : {TTableKind::Rooms, TTableKind::Blocks})
             if (const auto n = root.Member((std::string(TableKey(kind)) + "_from").c_str())) Reference(*n, kind, {l, -1});
@@ -604,6 +629,11 @@ private:
         throw EditorError(refusal);
     }
 
+    struct TChangedBlock {
+        TTableKey Table;
+        int Number;
+        std::string Where;
+    };
     struct TPlanned {
         TOffset At;
         uint8_t Value;
@@ -621,6 +651,7 @@ private:
     std::vector<std::string> sources_;
     std::vector<TPlanned> planned_;
     std::vector<TPlace> changedEnemies_;
+    std::vector<TChangedBlock> changedBlocks_;
     TObjectState objectsBefore_;
 };
 

@@ -34,33 +34,43 @@ int PickerReach(const TROMData& rom, int level, int stage) {
 }
 
 TLevelTables::TLevelTables(const TROMData& rom) : rom_(rom) {
-    const TiNESImage& img = rom.Image();
-    // The highest block of each room, read once per room however many screens show it.
-    std::map<std::pair<TOffset, int>, int> highest;
-    auto highestBlock = [&](TOffset base, int room) {
-        auto [it, fresh] = highest.try_emplace({base, room}, 0);
-        if (fresh)
-            for (int i = 0; i < 48; ++i) it->second = std::max<int>(it->second, img.ReadByte(base + 48LL * room + i));
-        return it->second;
-    };
     for (int l = 0; l < rom.Levels.Count(); ++l) {
-        const TLevel& level = rom.Levels[l];
-        const TOffset base = rom.RoomBaseOf(level);
         auto& states = states_.emplace_back();
-        for (int s = 0; s < level.Stages.Count(); ++s) {
-            const TSideScrLevel& stage = level.Stages[s];
+        for (const auto& stage : rom.Levels[l].Stages) {
             TStageState& st = states.emplace_back();
-            st.Palette = stage.GetPaletteIndex();
-            st.BGPage = stage.GetBGPatternTable();
-            for (int k = 0; k < stage.ScreenCount(); ++k) st.Rooms.push_back(stage.GetRoom(k));
+            st.Palette = stage->GetPaletteIndex();
+            st.BGPage = stage->GetBGPatternTable();
+            for (int k = 0; k < stage->ScreenCount(); ++k) st.Rooms.push_back(stage->GetRoom(k));
+        }
+    }
+    const TiNESImage& img = rom.Image();
+    blockCounts_ = BlockCounts([&](TOffset base, uint8_t room) {
+        int highest = 0;
+        for (int i = 0; i < 48; ++i) highest = std::max<int>(highest, img.ReadByte(base + 48LL * room + i));
+        return highest;
+    });
+}
+
+std::map<TTableKey, int> TLevelTables::BlockCounts(const std::function<int(TOffset base, uint8_t room)>& highestBlock) const {
+    // The highest block of each room, found once however many screens show it.
+    std::map<std::pair<TOffset, uint8_t>, int> highest;
+    std::map<TTableKey, int> counts;
+    for (int l = 0; l < rom_.Levels.Count(); ++l) {
+        const TOffset base = rom_.RoomBaseOf(rom_.Levels[l]);
+        for (int s = 0; s < rom_.Levels[l].Stages.Count(); ++s) {
             const std::optional<TTableKey> key = Key(TTableKind::Blocks, {l, s});
             if (!key) continue;
-            int count = PickerReach(rom, l, s) + 1;
-            for (uint8_t room : std::set<uint8_t>(st.Rooms.begin(), st.Rooms.end())) count = std::max(count, highestBlock(base, room) + 1);
-            int& known = blockCounts_[*key];
+            int count = PickerReach(rom_, l, s) + 1;
+            for (uint8_t room : std::set<uint8_t>(State(l, s).Rooms.begin(), State(l, s).Rooms.end())) {
+                auto [it, fresh] = highest.try_emplace({base, room}, 0);
+                if (fresh) it->second = highestBlock(base, room);
+                count = std::max(count, it->second + 1);
+            }
+            int& known = counts[*key];
             known = std::min(256, std::max(known, count));
         }
     }
+    return counts;
 }
 
 bool TLevelTables::UsesLevelBlocks(int level, int stage) const {

@@ -5,6 +5,7 @@
 // that place ("enemies_from": {"level": 1, "stage": 2}).
 
 #include <compare>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -65,6 +66,9 @@ public:
     // How many blocks of a table the folder holds: every block that a stage using it offers in its
     // picker or shows in a room, as the ROM stands.
     int BlockCount(const TTableKey& blocks) const;
+    // The same for every table, with the stages' screens as they are now and the rooms' blocks as
+    // highestBlock gives them.
+    std::map<TTableKey, int> BlockCounts(const std::function<int(TOffset base, uint8_t room)>& highestBlock) const;
     // The most blocks that a room shows where it may be painted: the block count of the tables of the
     // stages that show it now (at least their picker's reach).
     int PaintableBlocks(int level, uint8_t room) const;

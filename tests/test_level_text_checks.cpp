@@ -122,7 +122,7 @@ TEST(LevelTextChecks, EveryRefusalNamesTheFileAndThePlaceAndChangesNothing) {
         {"an object below the screen", &standard, replace(s1, "\"x\": 64, \"y\": 80", "\"x\": 64, \"y\": 240"), "level-1/stage-1.json: objects[0].y: 240 is above 239"},
         // Rooms and blocks.
         {"a block past the table", &standard, replace(l1, "\"blocks\": {\n", "\"blocks\": {\n    \"41\": {\"attr\": \"00\"},\n"),
-         "level-1/level.json: blocks.41: block $41 is past the blocks this table holds ($00 to $40)"},
+         "level-1/level.json: blocks.41: no stage that uses this table shows or offers block $41 once the folder is in (they reach $40)"},
         {"a block past what a room offers", &standard, replace(l1, "\"25 26", "\"41 26", "\"03\": ["),
          "level-1/level.json: rooms.03[2]: block $41 is past the blocks the stages showing this room offer ($00 to $40)"},
         {"a room no screen shows", &standard, replace(l1, "\"rooms\": {\n", "\"rooms\": {\n    \"1F\": [\n      " + Bytes6("01 01 01 01 01 01 01 01") + "\n    ],\n"),
@@ -133,6 +133,12 @@ TEST(LevelTextChecks, EveryRefusalNamesTheFileAndThePlaceAndChangesNothing) {
          "level-1/level.json: rooms.03[2]: 7 bytes where there are 8"},
         {"one room data given twice otherwise", &shared, replace(l2, "\"rooms_from\": {\"level\": 1}", "\"rooms\": {\n    \"00\": [\n      " + Bytes6("01 01 01 01 01 01 01 01") + "\n    ]\n  }"),
          "level-2/level.json: rooms.00[0]: sets the byte at $"},
+        {"a block no stage shows once the folder is in", &standard,
+         [&](TLevelTextFiles& f) {
+             Replace(f, s2, "\"rooms\": [2]", "\"rooms\": [0]");
+             Replace(f, s2, "\"attr\": \"52\"", "\"attr\": \"53\"", "\"3C\": {");
+         },
+         "level-1/stage-2.json: blocks.3C: no stage that uses this table shows or offers block $3C once the folder is in (they reach $2F)"},
         {"level blocks where every stage has its own", &standard, replace(l2, "\"max_tiles\": 64", "\"max_tiles\": 64, \"blocks\": {}"),
          "level-2/level.json: blocks: no stage of this level takes its blocks from a table of the level's own"},
         {"blocks for a stage without a table", &bare, replace(s1, "\"objects\"", "\"blocks\": {}, \"objects\""),
