@@ -78,6 +78,9 @@ constexpr uint32_t BottomDropMargin = 8;
 constexpr size_t ClusterGap = 32;
 constexpr size_t MinJump = 16;
 constexpr uint32_t LimitMargin = 64;
+// Without a limit: the length no record reaches, and the longest jump between shortenings of lengths.
+constexpr uint32_t UnlimitedLength = 0x1FFFE;
+constexpr size_t UnlimitedJump = 0x8000;
 
 // A state's cost and the lengths of its open records in one word, so that one comparison orders states:
 // the cheapest, then the shorter top record, then the shorter bottom record (which leaves the most room
@@ -124,6 +127,13 @@ struct TTops {
     }
 };
 
+// A record found: plain records hold the edited bytes they cover.
+struct TFound {
+    uint32_t Offset, Length;
+    bool RLE;
+    uint8_t Value;  // RLE records
+};
+
 // One step of the search: a single position, or the middle of a stretch crossed at once.
 struct TStep {
     size_t Pos, Len;
@@ -136,7 +146,32 @@ public:
         : clean_(clean), edited_(edited), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]) {}
 
     // Appends the records for [lo, hi): bottom layer to 'bottom', top layer to 'top'.
-    void Solve(size_t lo, size_t hi, std::vector<TIPSRecord>& bottom, std::vector<TIPSRecord>& top) {
+    //
+    // A cluster longer than a record can be is first solved as if records had no length limit: when that
+    // cheapest patch keeps to the limit anyway, nothing cheaper keeps to it. Otherwise it is solved again
+    // with the limit, keeping a bottom state whose top is shorter than the same top without a bottom.
+    void Solve(size_t lo, size_t hi, std::vector<TFound>& bottom, std::vector<TFound>& top) {
+        hi_ = hi;
+        if (hi - lo <= IPSMaxRecordLength) {
+            Run(lo, hi, Mode::Short);
+        } else {
+            Run(lo, hi, Mode::Unlimited);
+            if (!Fits()) Run(lo, hi, Mode::Limited);
+        }
+        const size_t bottoms = bottom.size(), tops = top.size();
+        Walk([&](bool inBottom, const TFound& r) { (inBottom ? bottom : top).push_back(r); });
+        std::reverse(bottom.begin() + static_cast<std::ptrdiff_t>(bottoms), bottom.end());
+        std::reverse(top.begin() + static_cast<std::ptrdiff_t>(tops), top.end());
+    }
+
+private:
+    // Short: no record can reach the limit. Unlimited: records may be longer (lengths only break ties).
+    // Limited: records keep to the limit in a cluster where they could pass it.
+    enum class Mode { Short, Unlimited, Limited };
+
+    void Run(size_t lo, size_t hi, Mode mode) {
+        mode_ = mode;
+        limit_ = mode == Mode::Unlimited ? UnlimitedLength : IPSMaxRecordLength;
         linkLen_ = 0;
         steps_.clear();
         // Before lo: nothing open.
@@ -145,7 +180,12 @@ public:
         cur_->Key[TopPlain] = cur_->Key[TopRLE] = NoState;
         bestSlot_ = TopNone;
         noStretchJumpBefore_ = noVariedJumpBefore_ = 0;
+        size_t shortened = lo;
         for (size_t i = lo; i < hi;) {
+            if (mode == Mode::Unlimited && i - shortened >= UnlimitedJump) {
+                Shorten(static_cast<uint32_t>(i - shortened));
+                shortened = i;
+            }
             size_t jump = JumpLength(i, lo, hi);
             const bool varied = jump == 0 && (jump = VariedJumpLength(i, lo, hi)) > 0;
             if (varied) {
@@ -160,7 +200,24 @@ public:
             }
             std::swap(cur_, next_);
         }
-        Collect(hi, bottom, top);
+    }
+
+    // Without a limit, lengths only break ties: every so often they are made shorter by the distance
+    // covered since, down to 0, so that they never fill their bits.
+    void Shorten(uint32_t by) {
+        for (size_t s = 0; s < GroupSlot(cur_->Groups); ++s) {
+            TKey& k = cur_->Key[s];
+            if (k == NoState) continue;
+            const uint32_t top = TopLenOf(k), bottom = BottomLenOf(k);
+            k = (k & CostMask) | TopLen(top > by ? top - by : 0) | (bottom > by ? bottom - by : 0);
+        }
+    }
+
+    // Whether the records the last run found keep to the length limit.
+    bool Fits() const {
+        bool fits = true;
+        Walk([&](bool, const TFound& r) { fits = fits && r.Length <= IPSMaxRecordLength; });
+        return fits;
     }
 
 private:
@@ -173,8 +230,10 @@ private:
         uint32_t longest = 0;
         for (size_t s = 0; s < GroupSlot(cur_->Groups); ++s)
             if (cur_->Key[s] != NoState) longest = std::max({longest, TopLenOf(cur_->Key[s]), BottomLenOf(cur_->Key[s])});
-        if (longest + LimitMargin + MinJump + 1 >= IPSMaxRecordLength) return 0;
-        return IPSMaxRecordLength - LimitMargin - longest;
+        if (longest + LimitMargin + MinJump + 1 >= limit_) return 0;
+        const size_t room = limit_ - LimitMargin - longest;
+        // Without a limit, jumps stay short enough for lengths to be shortened in time.
+        return mode_ == Mode::Unlimited ? std::min(room, UnlimitedJump) : room;
     }
 
     bool FourEqual(size_t k) const { return edited_[k] == edited_[k - 1] && edited_[k] == edited_[k - 2] && edited_[k] == edited_[k - 3]; }
@@ -258,7 +317,7 @@ private:
                 const TKey k = bare.Key[t];
                 dropFrom_[t] = prune && k != NoState ? Cost(CostOf(k) + BottomDropMargin) : NoState;
                 baseLen_[t] = TopLenOf(k);
-                anyLen_[t] = baseLen_[t] + rest <= IPSMaxRecordLength;
+                anyLen_[t] = s.mode_ != Mode::Limited || baseLen_[t] + rest <= IPSMaxRecordLength;
                 Put(t, k, bare.Link[t]);
             }
         }
@@ -311,7 +370,7 @@ private:
         const bool canOpen = i != IPSEOFOffset;
         // A plain record that reaches the "EOF" offset must be able to go on over it, since no record can
         // start there.
-        const uint32_t plainLimit = i + 1 == IPSEOFOffset ? IPSMaxRecordLength - 1 : IPSMaxRecordLength;
+        const uint32_t plainLimit = i + 1 == IPSEOFOffset ? limit_ - 1 : limit_;
         const bool sameAsPrev = i > 0 && edited_[i - 1] == e;
         const TLayer& from = *cur_;
         const TKey* key = from.Key.data();
@@ -331,7 +390,7 @@ private:
             if (TopLenOf(key[s]) < plainLimit) bare.Offer(TopPlain, (key[s] + Cost(1) + TopLen(1)) & ~LenMask, s);
         if (sameAsPrev)
             for (uint32_t s = TopRLE; s < slots; s += 3)
-                if (TopLenOf(key[s]) < IPSMaxRecordLength) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, s);
+                if (TopLenOf(key[s]) < limit_) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, s);
 
         // Bottoms opened here: one of e where it shows, and before the "EOF" offset one of the next byte's
         // value that would show first there.
@@ -356,15 +415,15 @@ private:
             TKey kn = NoState, kp = NoState, kr = NoState;
             TLink ln = 0, lp = 0, lr = 0;
             // The tops that go on, over the bottom.
-            if (TopLenOf(p) < plainLimit && BottomLenOf(p) < IPSMaxRecordLength) kp = p + Cost(1) + TopLen(1) + 1, lp = base + TopPlain;
-            if (sameAsPrev && TopLenOf(r) < IPSMaxRecordLength && BottomLenOf(r) < IPSMaxRecordLength) kr = r + TopLen(1) + 1, lr = base + TopRLE;
+            if (TopLenOf(p) < plainLimit && BottomLenOf(p) < limit_) kp = p + Cost(1) + TopLen(1) + 1, lp = base + TopPlain;
+            if (sameAsPrev && TopLenOf(r) < limit_ && BottomLenOf(r) < limit_) kr = r + TopLen(1) + 1, lr = base + TopRLE;
             // The bottom also goes on under a top opened over it, or shows: from the cheapest state of
             // this bottom, then the shortest bottom.
             TKey carried = NoState;
             uint32_t source = 0;
             auto carry = [&](TKey k, uint32_t s) {
                 k &= ~TopMask;
-                if (k < carried && BottomLenOf(k) < IPSMaxRecordLength) carried = k, source = s;
+                if (k < carried && BottomLenOf(k) < limit_) carried = k, source = s;
             };
             carry(n, base + TopNone);
             carry(p, base + TopPlain);
@@ -402,7 +461,7 @@ private:
             const TKey base = (p & CostMask) + Cost(8) + 1;  // the bottom opened
             const uint32_t top = TopOfSlot(s), topLen = TopLenOf(p);
             if (top == TopPlain && topLen < plainLimit) over.Offer(TopPlain, base + Cost(1) + TopLen(topLen + 1), Link(s, BottomOpened));
-            if (top == TopRLE && sameAsPrev && topLen < IPSMaxRecordLength) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(s, BottomOpened));
+            if (top == TopRLE && sameAsPrev && topLen < limit_) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(s, BottomOpened));
             if (showsHere) over.Offer(TopNone, base, Link(s, BottomOpened));
             over.Offer(TopPlain, base + Cost(6) + TopLen(1), Link(s, TopOpened | BottomOpened));
             over.Offer(TopRLE, base + Cost(8) + TopLen(1), Link(s, TopOpened | BottomOpened));
@@ -422,7 +481,7 @@ private:
         TTops bare;
         for (uint32_t s = 0; s < GroupSlot(from.Groups); ++s) {
             const uint32_t top = TopOfSlot(s);
-            if (top != TopNone && TopLenOf(key[s]) + m <= IPSMaxRecordLength)
+            if (top != TopNone && TopLenOf(key[s]) + m <= limit_)
                 bare.Offer(top, (key[s] + Cost(top == TopPlain ? m : 0) + TopLen(m)) & ~LenMask, s);
             if (!must && key[s] != NoState) bare.Offer(TopNone, key[s] & CostMask, s);
         }
@@ -432,8 +491,8 @@ private:
             TTops over;
             for (uint32_t top = TopNone; top <= TopRLE; ++top) {
                 const TKey p = key[base + top];
-                if (BottomLenOf(p) + m > IPSMaxRecordLength) continue;
-                if (top != TopNone && TopLenOf(p) + m <= IPSMaxRecordLength)
+                if (BottomLenOf(p) + m > limit_) continue;
+                if (top != TopNone && TopLenOf(p) + m <= limit_)
                     over.Offer(top, p + Cost(top == TopPlain ? m : 0) + TopLen(m) + m, base + top);
                 // The top closes (or was closed): the bottom shows.
                 if (from.Value[k] == v) over.Offer(TopNone, (p & ~TopMask) + m, base + top);
@@ -471,10 +530,11 @@ private:
         return links_.get();
     }
 
-    // Walks back from the cheapest final state, collecting the records of both layers.
-    void Collect(size_t hi, std::vector<TIPSRecord>& bottomOut, std::vector<TIPSRecord>& topOut) {
-        std::vector<TIPSRecord> bottom, top;
-        size_t topEnd = hi, bottomEnd = hi;
+    // Walks back from the cheapest final state, calling found(bottom layer?, record) for each record of
+    // both layers, last first.
+    template <class F>
+    void Walk(F&& found) const {
+        size_t topEnd = hi_, bottomEnd = hi_;
         uint32_t slot = bestSlot_;
         for (size_t s = steps_.size(); s-- > 0;) {
             const TStep& st = steps_[s];
@@ -483,34 +543,20 @@ private:
             const uint32_t p = s > 0 ? FromOf(n) : 0;
             const uint32_t nTop = TopOfSlot(slot), pTop = TopOfSlot(p);
             const bool nBottom = slot >= 3, pBottom = p >= 3;
-            if (nTop != TopNone && (OpenedOf(n) & TopOpened)) {
-                TIPSRecord r;
-                r.Offset = static_cast<uint32_t>(st.Pos);
-                r.Length = static_cast<uint32_t>(topEnd - st.Pos);
-                r.RLE = nTop == TopRLE;
-                if (r.RLE)
-                    r.Value = edited_[st.Pos];
-                else
-                    r.Data.assign(edited_.begin() + static_cast<std::ptrdiff_t>(st.Pos), edited_.begin() + static_cast<std::ptrdiff_t>(topEnd));
-                top.push_back(std::move(r));
-            }
+            const auto pos = static_cast<uint32_t>(st.Pos);
+            if (nTop != TopNone && (OpenedOf(n) & TopOpened))
+                found(false, TFound{pos, static_cast<uint32_t>(topEnd - st.Pos), nTop == TopRLE, edited_[st.Pos]});
             if (pTop != TopNone && (nTop == TopNone || (OpenedOf(n) & TopOpened))) topEnd = st.Pos;
-            if (nBottom && (OpenedOf(n) & BottomOpened)) {
-                TIPSRecord r;
-                r.Offset = static_cast<uint32_t>(st.Pos);
-                r.Length = static_cast<uint32_t>(bottomEnd - st.Pos);
-                r.RLE = true;
-                r.Value = ValueOf(n);
-                bottom.push_back(std::move(r));
-            }
+            if (nBottom && (OpenedOf(n) & BottomOpened)) found(true, TFound{pos, static_cast<uint32_t>(bottomEnd - st.Pos), true, ValueOf(n)});
             if (pBottom && (!nBottom || (OpenedOf(n) & BottomOpened))) bottomEnd = st.Pos;
             slot = p;
         }
-        bottomOut.insert(bottomOut.end(), std::make_move_iterator(bottom.rbegin()), std::make_move_iterator(bottom.rend()));
-        topOut.insert(topOut.end(), std::make_move_iterator(top.rbegin()), std::make_move_iterator(top.rend()));
     }
 
     std::span<const uint8_t> clean_, edited_;
+    Mode mode_ = Mode::Short;
+    uint32_t limit_ = IPSMaxRecordLength;  // the longest record the run lets go on
+    size_t hi_ = 0;
     std::unique_ptr<TLayer[]> layers_;
     TLayer* cur_;
     TLayer* next_;
@@ -581,6 +627,24 @@ void PutWord(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
 }
 
+std::string Hex(uint64_t v);
+
+// One record; plain records take their length of bytes from data.
+void PutRecord(std::vector<uint8_t>& out, uint32_t offset, uint32_t length, bool rle, uint8_t value, const uint8_t* data, size_t dataLength) {
+    if (offset >= IPSMaxFileSize || offset == IPSEOFOffset) throw EditorError("An IPS record cannot start at offset " + Hex(offset) + ".");
+    if (length == 0 || length > IPSMaxRecordLength || (!rle && dataLength != length))
+        throw EditorError("An IPS record cannot hold " + std::to_string(length) + " bytes.");
+    PutOffset(out, offset);
+    if (rle) {
+        PutWord(out, 0);
+        PutWord(out, length);
+        out.push_back(value);
+    } else {
+        PutWord(out, length);
+        out.insert(out.end(), data, data + length);
+    }
+}
+
 std::string Hex(uint64_t v) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "$%llX", static_cast<unsigned long long>(v));
@@ -612,8 +676,9 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
             runs.push_back({common, len});
     }
 
-    TIPSPatch patch;
-    std::vector<TIPSRecord> bottom, top;
+    std::vector<uint8_t> out = {'P', 'A', 'T', 'C', 'H'};
+    auto put = [&](const TFound& f) { PutRecord(out, f.Offset, f.Length, f.RLE, f.Value, edited.data() + f.Offset, f.Length); };
+    std::vector<TFound> bottom, top;
     TClusterSolver solver(clean, edited);
     for (size_t r = 0; r < runs.size();) {
         size_t s = r;
@@ -624,51 +689,29 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
             ++s;
         }
         const size_t first = runs[r].first, last = runs[s].second;
-        if (s == r && PlainIsBest(edited, first, last)) {
-            TIPSRecord rec;
-            rec.Offset = static_cast<uint32_t>(first);
-            rec.Length = static_cast<uint32_t>(last - first);
-            rec.RLE = last - first > 3 && std::all_of(edited.begin() + static_cast<std::ptrdiff_t>(first), edited.begin() + static_cast<std::ptrdiff_t>(last),
-                                                      [&](uint8_t b) { return b == edited[first]; });
-            if (rec.RLE)
-                rec.Value = edited[first];
-            else
-                rec.Data.assign(edited.begin() + static_cast<std::ptrdiff_t>(first), edited.begin() + static_cast<std::ptrdiff_t>(last));
-            patch.Records.push_back(std::move(rec));
-            r = s + 1;
+        const bool single = s == r;
+        r = s + 1;
+        if (single && PlainIsBest(edited, first, last)) {
+            const bool rle = last - first > 3 && FirstNot(edited.data(), first, last, edited[first]) == last;
+            put(TFound{static_cast<uint32_t>(first), static_cast<uint32_t>(last - first), rle, edited[first]});
             continue;
         }
         // One position earlier, so that a first change at the "EOF" offset can start a record before it.
-        const size_t lo = first > 0 ? first - 1 : 0;
-        solver.Solve(lo, last, bottom, top);
+        solver.Solve(first > 0 ? first - 1 : 0, last, bottom, top);
         // Records of one cluster stay together: each cluster's bottom layer before its top layer.
-        patch.Records.insert(patch.Records.end(), std::make_move_iterator(bottom.begin()), std::make_move_iterator(bottom.end()));
-        patch.Records.insert(patch.Records.end(), std::make_move_iterator(top.begin()), std::make_move_iterator(top.end()));
+        for (const TFound& f : bottom) put(f);
+        for (const TFound& f : top) put(f);
         bottom.clear();
         top.clear();
-        r = s + 1;
     }
-    if (len < clean.size()) patch.TruncateTo = static_cast<uint32_t>(len);
-    return WriteIPS(patch);
+    out.insert(out.end(), {'E', 'O', 'F'});
+    if (len < clean.size()) PutOffset(out, static_cast<uint32_t>(len));
+    return out;
 }
 
 std::vector<uint8_t> WriteIPS(const TIPSPatch& patch) {
     std::vector<uint8_t> out = {'P', 'A', 'T', 'C', 'H'};
-    for (const TIPSRecord& r : patch.Records) {
-        if (r.Offset >= IPSMaxFileSize || r.Offset == IPSEOFOffset)
-            throw EditorError("An IPS record cannot start at offset " + Hex(r.Offset) + ".");
-        if (r.Length == 0 || r.Length > IPSMaxRecordLength || (!r.RLE && r.Data.size() != r.Length))
-            throw EditorError("An IPS record cannot hold " + std::to_string(r.Length) + " bytes.");
-        PutOffset(out, r.Offset);
-        if (r.RLE) {
-            PutWord(out, 0);
-            PutWord(out, r.Length);
-            out.push_back(r.Value);
-        } else {
-            PutWord(out, r.Length);
-            out.insert(out.end(), r.Data.begin(), r.Data.end());
-        }
-    }
+    for (const TIPSRecord& r : patch.Records) PutRecord(out, r.Offset, r.Length, r.RLE, r.Value, r.Data.data(), r.Data.size());
     out.insert(out.end(), {'E', 'O', 'F'});
     if (patch.TruncateTo) {
         if (*patch.TruncateTo >= IPSMaxFileSize) throw EditorError("An IPS patch cannot truncate to " + Hex(*patch.TruncateTo) + ".");
