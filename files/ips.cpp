@@ -72,87 +72,168 @@ size_t FirstNot(const uint8_t* p, size_t i, size_t end, uint8_t v) {
     return i;
 }
 
-enum Top : uint8_t { TopNone = 0, TopPlain = 1, TopRLE = 2 };
-constexpr uint8_t TopOpened = 1, BottomOpened = 2;
-constexpr int64_t BottomDropMargin = 8;
+enum Top : uint32_t { TopNone = 0, TopPlain = 1, TopRLE = 2 };
+constexpr uint32_t TopOpened = 1, BottomOpened = 2;
+constexpr uint32_t BottomDropMargin = 8;
 constexpr size_t ClusterGap = 32;
 constexpr size_t MinJump = 16;
 constexpr uint32_t LimitMargin = 64;
+// Without a limit: the length no record reaches, and the longest jump between shortenings of lengths.
+constexpr uint32_t UnlimitedLength = 0x1FFFE;
+constexpr size_t UnlimitedJump = 0x8000;
 
-struct TNode {
-    int64_t Cost = 0;
-    uint32_t TopLen = 0, BottomLen = 0;
-    uint16_t Pred = 0;  // which node of the previous step this one came from
-    uint8_t TopKind = TopNone;
-    bool Bottom = false;
-    uint8_t Value = 0;  // the bottom record's value
-    uint8_t Flags = 0;
-    bool SameState(const TNode& o) const { return TopKind == o.TopKind && Bottom == o.Bottom && (!Bottom || Value == o.Value); }
-    bool BetterThan(const TNode& o) const {
-        if (Cost != o.Cost) return Cost < o.Cost;
-        if (TopLen != o.TopLen) return TopLen < o.TopLen;
-        return BottomLen < o.BottomLen;
+// A state's cost and the lengths of its open records in one word, so that one comparison orders states:
+// the cheapest, then the shorter top record, then the shorter bottom record (which leaves the most room
+// below the 65535-byte limit). Costs count from the cluster's start; 30 bits hold any.
+using TKey = uint64_t;
+constexpr int CostShift = 34, TopShift = 17;
+constexpr TKey LenMask = 0x1FFFF, TopMask = LenMask << TopShift, CostMask = ~(TopMask | LenMask);
+// No state: above every real one, and its lengths read as too long to go on.
+constexpr TKey NoState = ~TKey{0};
+constexpr TKey Cost(uint32_t c) { return TKey{c} << CostShift; }
+constexpr TKey TopLen(uint32_t n) { return TKey{n} << TopShift; }
+uint32_t CostOf(TKey k) { return static_cast<uint32_t>(k >> CostShift); }
+uint32_t TopLenOf(TKey k) { return static_cast<uint32_t>((k >> TopShift) & LenMask); }
+uint32_t BottomLenOf(TKey k) { return static_cast<uint32_t>(k & LenMask); }
+
+// The states at one position sit in slots: 0-2 the tops (none, plain, RLE) without a bottom record,
+// 3 + 3k + top the tops over the bottom of group k, one group for each bottom value that is open.
+constexpr size_t GroupSlot(size_t k) { return 3 + 3 * k; }
+constexpr uint32_t TopOfSlot(uint32_t s) { return s < 3 ? s : (s - 3) % 3; }
+
+struct TLayer {
+    std::array<TKey, GroupSlot(256)> Key;
+    std::array<uint32_t, 256> Value;  // of each group's bottom
+    size_t Groups = 0;
+};
+
+// What the walk back needs of a state, kept for every step in 32 bits: the slot it came from in the
+// previous step (bits 0-15), which records opened here (16-17), and the bottom's value (24-31).
+using TLink = uint32_t;
+constexpr TLink Link(uint32_t from, uint32_t opened = 0) { return from | opened << 16; }
+uint32_t FromOf(TLink l) { return l & 0xFFFF; }
+uint32_t OpenedOf(TLink l) { return (l >> 16) & 3; }
+uint8_t ValueOf(TLink l) { return static_cast<uint8_t>(l >> 24); }
+
+// The three tops over one bottom (or over none) as a step makes them.
+struct TTops {
+    std::array<TKey, 3> Key{NoState, NoState, NoState};
+    std::array<TLink, 3> Link{};
+    void Offer(uint32_t top, TKey key, TLink link) {
+        if (key < Key[top]) Key[top] = key, Link[top] = link;
+    }
+    void Offer(const TTops& o) {
+        for (uint32_t t = TopNone; t <= TopRLE; ++t) Offer(t, o.Key[t], o.Link[t]);
     }
 };
 
-// What the walk back needs of a node, kept for every step: 4 bytes.
-struct TTrace {
-    uint16_t Pred;
-    uint8_t Kind, Value;  // Kind: top in bits 0-1, bottom open in bit 2, flags in bits 3-4
+// A record found: plain records hold the edited bytes they cover.
+struct TFound {
+    uint32_t Offset, Length;
+    bool RLE;
+    uint8_t Value;  // RLE records
 };
 
 // One step of the search: a single position, or the middle of a stretch crossed at once.
 struct TStep {
     size_t Pos, Len;
-    size_t First;  // index of its first trace
+    size_t First;  // index of its first link
 };
 
 class TClusterSolver {
 public:
-    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited) : clean_(clean), edited_(edited) {}
+    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited)
+        : clean_(clean), edited_(edited), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]) {}
 
     // Appends the records for [lo, hi): bottom layer to 'bottom', top layer to 'top'.
-    void Solve(size_t lo, size_t hi, std::vector<TIPSRecord>& bottom, std::vector<TIPSRecord>& top) {
-        trace_.clear();
+    //
+    // A cluster longer than a record can be is first solved as if records had no length limit: when that
+    // cheapest patch keeps to the limit anyway, nothing cheaper keeps to it. Otherwise it is solved again
+    // with the limit, keeping a bottom state whose top is shorter than the same top without a bottom.
+    void Solve(size_t lo, size_t hi, std::vector<TFound>& bottom, std::vector<TFound>& top) {
+        hi_ = hi;
+        if (hi - lo <= IPSMaxRecordLength) {
+            Run(lo, hi, Mode::Short);
+        } else {
+            Run(lo, hi, Mode::Unlimited);
+            if (!Fits()) Run(lo, hi, Mode::Limited);
+        }
+        const size_t bottoms = bottom.size(), tops = top.size();
+        Walk([&](bool inBottom, const TFound& r) { (inBottom ? bottom : top).push_back(r); });
+        std::reverse(bottom.begin() + static_cast<std::ptrdiff_t>(bottoms), bottom.end());
+        std::reverse(top.begin() + static_cast<std::ptrdiff_t>(tops), top.end());
+    }
+
+private:
+    // Short: no record can reach the limit. Unlimited: records may be longer (lengths only break ties).
+    // Limited: records keep to the limit in a cluster where they could pass it.
+    enum class Mode { Short, Unlimited, Limited };
+
+    void Run(size_t lo, size_t hi, Mode mode) {
+        mode_ = mode;
+        limit_ = mode == Mode::Unlimited ? UnlimitedLength : IPSMaxRecordLength;
+        linkLen_ = 0;
         steps_.clear();
-        cur_.assign(1, TNode{});  // before lo: nothing open
+        // Before lo: nothing open.
+        cur_->Groups = 0;
+        cur_->Key[TopNone] = bestKey_ = 0;
+        cur_->Key[TopPlain] = cur_->Key[TopRLE] = NoState;
+        bestSlot_ = TopNone;
+        noStretchJumpBefore_ = noVariedJumpBefore_ = 0;
+        size_t shortened = lo;
         for (size_t i = lo; i < hi;) {
+            if (mode == Mode::Unlimited && i - shortened >= UnlimitedJump) {
+                Shorten(static_cast<uint32_t>(i - shortened));
+                shortened = i;
+            }
             size_t jump = JumpLength(i, lo, hi);
             const bool varied = jump == 0 && (jump = VariedJumpLength(i, lo, hi)) > 0;
-            next_.clear();
-            ++generation_;
             if (varied) {
-                PlainJump(jump);
-                Keep(i, jump, true, hi - i);
+                PlainJump(i, jump, hi);
                 i += jump;
             } else if (jump > 0) {
-                Jump(i, jump);
-                Keep(i, jump, true, hi - i);
+                Jump(i, jump, hi);
                 i += jump;
             } else {
                 Byte(i, hi);
-                Keep(i, 1, !NearEOF(i, i + 1), hi - i);
                 ++i;
             }
-            if (next_.empty()) throw EditorError("The IPS patch could not be built.");  // unreachable: records can always open
             std::swap(cur_, next_);
         }
-        Collect(hi, bottom, top);
+    }
+
+    // Without a limit, lengths only break ties: every so often they are made shorter by the distance
+    // covered since, down to 0, so that they never fill their bits.
+    void Shorten(uint32_t by) {
+        for (size_t s = 0; s < GroupSlot(cur_->Groups); ++s) {
+            TKey& k = cur_->Key[s];
+            if (k == NoState) continue;
+            const uint32_t top = TopLenOf(k), bottom = BottomLenOf(k);
+            k = (k & CostMask) | TopLen(top > by ? top - by : 0) | (bottom > by ? bottom - by : 0);
+        }
+    }
+
+    // Whether the records the last run found keep to the length limit.
+    bool Fits() const {
+        bool fits = true;
+        Walk([&](bool, const TFound& r) { fits = fits && r.Length <= IPSMaxRecordLength; });
+        return fits;
     }
 
 private:
     bool Must(size_t i) const { return i >= clean_.size() || clean_[i] != edited_[i]; }
     static bool NearEOF(size_t from, size_t to) { return from <= IPSEOFOffset + 3 && to + 3 >= IPSEOFOffset; }
 
-    // The middle of a stretch of equal edited bytes with one changed-or-not flag, when long enough: the
-    // stretch's first byte (before i) and last byte are stepped one by one.
     // Records do not come near the length limit inside a jump: where they must be split, every position
     // is a choice. The room a jump has, 0 for none.
     size_t JumpRoom() const {
         uint32_t longest = 0;
-        for (const TNode& n : cur_) longest = std::max({longest, n.TopLen, n.BottomLen});
-        if (longest + LimitMargin + MinJump + 1 >= IPSMaxRecordLength) return 0;
-        return IPSMaxRecordLength - LimitMargin - longest;
+        for (size_t s = 0; s < GroupSlot(cur_->Groups); ++s)
+            if (cur_->Key[s] != NoState) longest = std::max({longest, TopLenOf(cur_->Key[s]), BottomLenOf(cur_->Key[s])});
+        if (longest + LimitMargin + MinJump + 1 >= limit_) return 0;
+        const size_t room = limit_ - LimitMargin - longest;
+        // Without a limit, jumps stay short enough for lengths to be shortened in time.
+        return mode_ == Mode::Unlimited ? std::min(room, UnlimitedJump) : room;
     }
 
     bool FourEqual(size_t k) const { return edited_[k] == edited_[k - 1] && edited_[k] == edited_[k - 2] && edited_[k] == edited_[k - 3]; }
@@ -160,8 +241,8 @@ private:
     // Inside changed bytes with no 4 equal in a row, at least 4 from either end, only a plain record on top
     // pays: an RLE record there covers at most 3 bytes for 8, and closing the plain record to let a bottom
     // record show through at most 3 bytes costs 6 to open it again. The length to cross so, or 0.
-    size_t VariedJumpLength(size_t i, size_t lo, size_t hi) const {
-        if (i < lo + 4 + 3 || !Must(i) || FourEqual(i)) return 0;
+    size_t VariedJumpLength(size_t i, size_t lo, size_t hi) {
+        if (i < noVariedJumpBefore_ || i < lo + 4 + 3 || !Must(i) || FourEqual(i)) return 0;
         for (size_t k = i - 4; k < i; ++k)
             if (!Must(k) || FourEqual(k)) return 0;
         const size_t room = JumpRoom();
@@ -170,29 +251,36 @@ private:
         const size_t limit = std::min(hi, i + room + 4);
         // Up to the first byte of 4 equal ones, or the first unchanged byte.
         while (end < limit && Must(end) && !FourEqual(end)) ++end;
+        const size_t stop = end;
         if (end < hi && end < limit && Must(end)) end -= 3;
-        if (NearEOF(i, end) || end < i + 4 + MinJump) return 0;
+        if (NearEOF(i, end) || end < i + 4 + MinJump) {
+            // The later bytes of these changed ones stop there too, with less to cross. (The room shrinks
+            // by at most a byte a byte, so it does not come before that stop.)
+            if (stop < limit && !NearEOF(i, stop)) noVariedJumpBefore_ = stop;
+            return 0;
+        }
         return std::min(end - 4 - i, room);
     }
 
-    size_t JumpLength(size_t i, size_t lo, size_t hi) const {
-        if (i <= lo || edited_[i] != edited_[i - 1] || Must(i) != Must(i - 1)) return 0;
+    // The middle of a stretch of equal edited bytes with one changed-or-not flag, when long enough: the
+    // stretch's first byte (before i) and last byte are stepped one by one.
+    size_t JumpLength(size_t i, size_t lo, size_t hi) {
+        if (i < noStretchJumpBefore_ || i <= lo || edited_[i] != edited_[i - 1] || Must(i) != Must(i - 1)) return 0;
         const size_t room = JumpRoom();
         if (room == 0) return 0;
-        const uint8_t v = edited_[i];
-        const bool must = Must(i);
-        size_t end = StretchEnd(i, std::min(hi, i + room + 1), v, must);
+        const size_t limit = std::min(hi, i + room + 1);
+        size_t end = StretchEnd(i, limit, edited_[i], Must(i));
         if (NearEOF(i, end)) {
             if (i + 3 + MinJump + 1 >= IPSEOFOffset) return 0;
             end = IPSEOFOffset - 3;
         }
         // The stretch's last byte is stepped on its own.
         const size_t len = std::min(end - 1 - i, room);
-        return len >= MinJump ? len : 0;
+        if (len >= MinJump) return len;
+        // The stretch ends there: from its later bytes there is even less to cross.
+        if (end < limit) noStretchJumpBefore_ = end;
+        return 0;
     }
-
-    // Each state has a slot: top * 257, plus 1 + the value when a bottom record is open.
-    static size_t SlotOf(const TNode& n) { return n.TopKind * 257u + (n.Bottom ? 1u + n.Value : 0u); }
 
     // The end, at most limit, of the edited bytes equal to v from i on whose changed-or-not flag is must.
     size_t StretchEnd(size_t i, size_t limit, uint8_t v, bool must) const {
@@ -208,242 +296,278 @@ private:
                 if (same) k = static_cast<size_t>(static_cast<const uint8_t*>(same) - c);
             }
         } else {
-            k = std::min(FirstNot(e, i, both, v), FirstNot(c, i, both, v));
+            k = FirstNot(c, i, FirstNot(e, i, both, v), v);
         }
         return k;
     }
 
-    __attribute__((always_inline)) void Offer(const TNode& cand) {
-        const size_t slot = SlotOf(cand);
-        if (stamp_[slot] == generation_) {
-            TNode& n = next_[where_[slot]];
-            if (cand.BetterThan(n)) n = cand;
-            return;
-        }
-        stamp_[slot] = generation_;
-        where_[slot] = static_cast<uint16_t>(next_.size());
-        next_.push_back(cand);
-    }
-
-    // Drops bottom states that cost at least 8 more than the same top without a bottom, then records the
-    // step's traces. That top must not be the longer one, unless it cannot reach the length limit in the
-    // rest of the cluster.
-    void Keep(size_t pos, size_t len, bool prune, size_t rest) {
-        if (prune) {
-            std::array<const TNode*, 3> base{};
-            for (const TNode& n : next_)
-                if (!n.Bottom) base[n.TopKind] = &n;
-            std::array<int64_t, 3> cost{};
-            std::array<uint32_t, 3> topLen{};
-            for (int t = 0; t < 3; ++t)
-                if (base[t]) cost[t] = base[t]->Cost, topLen[t] = base[t]->TopLen;
-            size_t out = 0;
-            for (const TNode& n : next_) {
-                const bool drop = n.Bottom && base[n.TopKind] && n.Cost >= cost[n.TopKind] + BottomDropMargin &&
-                                  (n.TopLen >= topLen[n.TopKind] || topLen[n.TopKind] + rest <= IPSMaxRecordLength);
-                if (!drop) next_[out++] = n;
+    // A step's states become the next layer and the step's links. The writer lives for one step, so
+    // that the compiler keeps its fields in registers.
+    //
+    // Bottom states that cost at least 8 more than the same top without a bottom are dropped. That top
+    // must not be the longer one, unless it cannot reach the length limit in the rest of the cluster.
+    class TStepWriter {
+    public:
+        // bare: the tops without a bottom; maxGroups: at most this many groups follow.
+        TStepWriter(TClusterSolver& s, size_t pos, size_t len, bool prune, size_t rest, const TTops& bare, size_t maxGroups)
+            : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()) {
+            s.steps_.push_back({pos, len, s.linkLen_});
+            link_ = s.Links(s.linkLen_ + GroupSlot(maxGroups)) + s.linkLen_;
+            for (uint32_t t = TopNone; t <= TopRLE; ++t) {
+                const TKey k = bare.Key[t];
+                dropFrom_[t] = prune && k != NoState ? Cost(CostOf(k) + BottomDropMargin) : NoState;
+                baseLen_[t] = TopLenOf(k);
+                anyLen_[t] = s.mode_ != Mode::Limited || baseLen_[t] + rest <= IPSMaxRecordLength;
+                Put(t, k, bare.Link[t]);
             }
-            next_.resize(out);
         }
-        steps_.push_back({pos, len, trace_.size()});
-        for (const TNode& n : next_)
-            trace_.push_back({n.Pred, static_cast<uint8_t>(n.TopKind | (n.Bottom ? 4 : 0) | (n.Flags << 3)), n.Value});
-    }
+        // Appends a group of tops over a bottom of the value when any of its states stays.
+        void Group(TKey none, TLink noneLink, TKey plain, TLink plainLink, TKey rle, TLink rleLink, uint32_t value) {
+            none = Kept(TopNone, none), plain = Kept(TopPlain, plain), rle = Kept(TopRLE, rle);
+            if ((none & plain & rle) == NoState) return;
+            const uint32_t base = static_cast<uint32_t>(GroupSlot(groups_));
+            value_[groups_++] = value;
+            Put(base + TopNone, none, noneLink | value << 24);
+            Put(base + TopPlain, plain, plainLink | value << 24);
+            Put(base + TopRLE, rle, rleLink | value << 24);
+        }
+        void Group(const TTops& tops, uint32_t value) {
+            Group(tops.Key[TopNone], tops.Link[TopNone], tops.Key[TopPlain], tops.Link[TopPlain], tops.Key[TopRLE], tops.Link[TopRLE], value);
+        }
+        ~TStepWriter() {
+            solver_.next_->Groups = groups_;
+            solver_.linkLen_ += GroupSlot(groups_);
+            solver_.bestKey_ = bestKey_;
+            solver_.bestSlot_ = bestSlot_;
+        }
 
+    private:
+        TKey Kept(uint32_t t, TKey k) const {
+            return k >= dropFrom_[t] && (anyLen_[t] || TopLenOf(k) >= baseLen_[t]) ? NoState : k;
+        }
+        void Put(uint32_t slot, TKey k, TLink link) {
+            key_[slot] = k;
+            link_[slot] = link;
+            if (k < bestKey_) bestKey_ = k, bestSlot_ = slot;
+        }
+
+        TClusterSolver& solver_;
+        TKey* key_;
+        uint32_t* value_;
+        TLink* link_;
+        size_t groups_ = 0;
+        TKey bestKey_ = NoState;
+        uint32_t bestSlot_ = 0;
+        std::array<TKey, 3> dropFrom_;
+        std::array<uint32_t, 3> baseLen_;
+        std::array<bool, 3> anyLen_;
+    };
+
+    // Byte i: every top goes on, closes or opens anew; a bottom goes on or closes, or opens where it
+    // first shows. The tops without a bottom come first, since they decide which bottom states stay.
     void Byte(size_t i, size_t hi) {
-        const uint8_t e = edited_[i];
-        const bool mustHere = Must(i);
+        const uint32_t e = edited_[i];
         const bool canOpen = i != IPSEOFOffset;
         // A plain record that reaches the "EOF" offset must be able to go on over it, since no record can
         // start there.
-        const uint32_t plainLimit = i + 1 == IPSEOFOffset ? IPSMaxRecordLength - 1 : IPSMaxRecordLength;
+        const uint32_t plainLimit = i + 1 == IPSEOFOffset ? limit_ - 1 : limit_;
         const bool sameAsPrev = i > 0 && edited_[i - 1] == e;
-        // A bottom record that would show first at the "EOF" offset starts one byte earlier.
-        const bool early = i + 1 == IPSEOFOffset && i + 1 < hi;
+        const TLayer& from = *cur_;
+        const TKey* key = from.Key.data();
+        const size_t slots = GroupSlot(from.Groups);
 
         // What closes everything or opens from nothing comes from the cheapest state.
-        size_t g = 0;
-        for (size_t k = 1; k < cur_.size(); ++k)
-            if (cur_[k].Cost < cur_[g].Cost) g = k;
-        const int64_t gc = cur_[g].Cost;
-        auto fresh = [&](uint8_t top, uint32_t topLen, bool bottom, uint8_t flags, int64_t cost) {
-            TNode n;
-            n.Pred = static_cast<uint16_t>(g);
-            n.TopKind = top;
-            n.TopLen = topLen;
-            n.Bottom = bottom;
-            n.Value = e;
-            n.BottomLen = bottom ? 1 : 0;
-            n.Flags = flags;
-            n.Cost = cost;
-            Offer(n);
-        };
-        if (!mustHere) fresh(TopNone, 0, false, 0, gc);
+        const TKey gc = bestKey_ & CostMask;
+        const TLink g = bestSlot_;
+        TTops bare;
+        if (!Must(i)) bare.Offer(TopNone, gc, g);
         if (canOpen) {
-            fresh(TopPlain, 1, false, TopOpened, gc + 6);
-            fresh(TopRLE, 1, false, TopOpened, gc + 8);
-            fresh(TopNone, 0, true, BottomOpened, gc + 8);
+            bare.Offer(TopPlain, gc + Cost(6) + TopLen(1), Link(g, TopOpened));
+            bare.Offer(TopRLE, gc + Cost(8) + TopLen(1), Link(g, TopOpened));
+        }
+        // Tops that go on, their bottom closed. (A missing state's lengths are too long to go on.)
+        for (uint32_t s = TopPlain; s < slots; s += 3)
+            if (TopLenOf(key[s]) < plainLimit) bare.Offer(TopPlain, (key[s] + Cost(1) + TopLen(1)) & ~LenMask, s);
+        if (sameAsPrev)
+            for (uint32_t s = TopRLE; s < slots; s += 3)
+                if (TopLenOf(key[s]) < limit_) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, s);
+
+        // Bottoms opened here: one of e where it shows, and before the "EOF" offset one of the next byte's
+        // value that would show first there.
+        std::array<TTops, 2> opened;
+        std::array<uint32_t, 2> openedValue{};
+        size_t nOpened = 0;
+        if (canOpen) {
+            openedValue[nOpened] = e;
+            opened[nOpened++].Offer(TopNone, gc + Cost(8) + 1, Link(g, BottomOpened));
+        }
+        if (i + 1 == IPSEOFOffset && i + 1 < hi) {
+            openedValue[nOpened] = edited_[i + 1];
+            OpenBottomEarly(i, plainLimit, sameAsPrev, opened[nOpened++]);
+            if (openedValue[0] == openedValue[1]) opened[0].Offer(opened[1]), nOpened = 1;
         }
 
-        for (size_t pk = 0; pk < cur_.size(); ++pk) {
-            const TNode& p = cur_[pk];
-            struct TTopChoice {
-                uint8_t top;
-                int64_t cost;
-                uint32_t len;
-                bool opened;
+        TStepWriter out(*this, i, 1, !NearEOF(i, i + 1), hi - i, bare, from.Groups + nOpened);
+        for (size_t k = 0; k < from.Groups; ++k) {
+            const uint32_t base = static_cast<uint32_t>(GroupSlot(k));
+            const uint32_t v = from.Value[k];
+            const TKey n = key[base + TopNone], p = key[base + TopPlain], r = key[base + TopRLE];
+            TKey kn = NoState, kp = NoState, kr = NoState;
+            TLink ln = 0, lp = 0, lr = 0;
+            // The tops that go on, over the bottom.
+            if (TopLenOf(p) < plainLimit && BottomLenOf(p) < limit_) kp = p + Cost(1) + TopLen(1) + 1, lp = base + TopPlain;
+            if (sameAsPrev && TopLenOf(r) < limit_ && BottomLenOf(r) < limit_) kr = r + TopLen(1) + 1, lr = base + TopRLE;
+            // The bottom also goes on under a top opened over it, or shows: from the cheapest state of
+            // this bottom, then the shortest bottom.
+            TKey carried = NoState;
+            uint32_t source = 0;
+            auto carry = [&](TKey k, uint32_t s) {
+                k &= ~TopMask;
+                if (k < carried && BottomLenOf(k) < limit_) carried = k, source = s;
             };
-            // Tops that go on; with the bottom carried on, also tops opened over it and none.
-            TTopChoice tops[5];
-            int nTops = 0;
-            if (p.TopKind == TopPlain && p.TopLen + 1 <= plainLimit) tops[nTops++] = {TopPlain, 1, p.TopLen + 1, false};
-            if (p.TopKind == TopRLE && sameAsPrev && p.TopLen < IPSMaxRecordLength) tops[nTops++] = {TopRLE, 0, p.TopLen + 1, false};
-            const int going = nTops;
-            if (p.Bottom || early) {
-                tops[nTops++] = {TopNone, 0, 0, false};
+            carry(n, base + TopNone);
+            carry(p, base + TopPlain);
+            carry(r, base + TopRLE);
+            if (carried != NoState) {
+                ++carried;
+                if (v == e) kn = carried, ln = source;
                 if (canOpen) {
-                    tops[nTops++] = {TopPlain, 6, 1, true};
-                    tops[nTops++] = {TopRLE, 8, 1, true};
+                    if (const TKey c = carried + Cost(6) + TopLen(1); c < kp) kp = c, lp = Link(source, TopOpened);
+                    if (const TKey c = carried + Cost(8) + TopLen(1); c < kr) kr = c, lr = Link(source, TopOpened);
                 }
             }
-            for (int t = 0; t < nTops; ++t) {
-                const TTopChoice& tc = tops[t];
-                TNode c;
-                c.Pred = static_cast<uint16_t>(pk);
-                c.TopKind = tc.top;
-                c.TopLen = tc.len;
-                c.Flags = tc.opened ? TopOpened : 0;
-                c.Cost = p.Cost + tc.cost;
-                if (t < going) Offer(c);  // bottom closed
-                if (p.Bottom && p.BottomLen < IPSMaxRecordLength && (tc.top != TopNone || p.Value == e)) {
-                    TNode n = c;
-                    n.Bottom = true;
-                    n.Value = p.Value;
-                    n.BottomLen = p.BottomLen + 1;
-                    Offer(n);
+            for (size_t o = 0; o < nOpened; ++o)
+                if (openedValue[o] == v) {
+                    TTops& b = opened[o];
+                    if (b.Key[TopNone] < kn) kn = b.Key[TopNone], ln = b.Link[TopNone];
+                    if (b.Key[TopPlain] < kp) kp = b.Key[TopPlain], lp = b.Link[TopPlain];
+                    if (b.Key[TopRLE] < kr) kr = b.Key[TopRLE], lr = b.Link[TopRLE];
+                    openedValue[o] = openedValue[nOpened - 1], b = opened[nOpened - 1];
+                    --nOpened;
+                    break;
                 }
-                if (early && (tc.top != TopNone || edited_[i + 1] == e)) {
-                    TNode n = c;
-                    n.Cost += 8;
-                    n.Bottom = true;
-                    n.Value = edited_[i + 1];
-                    n.BottomLen = 1;
-                    n.Flags |= BottomOpened;
-                    Offer(n);
-                }
-            }
+            out.Group(kn, ln, kp, lp, kr, lr, v);
+        }
+        for (size_t o = 0; o < nOpened; ++o) out.Group(opened[o], openedValue[o]);
+    }
+
+    // At the byte before the "EOF" offset, from every state, a bottom of the next byte's value opens
+    // under every top that goes on or opens, or under none when it shows already here.
+    void OpenBottomEarly(size_t i, uint32_t plainLimit, bool sameAsPrev, TTops& over) const {
+        const bool showsHere = edited_[i] == edited_[i + 1];
+        for (uint32_t s = 0; s < GroupSlot(cur_->Groups); ++s) {
+            const TKey p = cur_->Key[s];
+            if (p == NoState) continue;
+            const TKey base = (p & CostMask) + Cost(8) + 1;  // the bottom opened
+            const uint32_t top = TopOfSlot(s), topLen = TopLenOf(p);
+            if (top == TopPlain && topLen < plainLimit) over.Offer(TopPlain, base + Cost(1) + TopLen(topLen + 1), Link(s, BottomOpened));
+            if (top == TopRLE && sameAsPrev && topLen < limit_) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(s, BottomOpened));
+            if (showsHere) over.Offer(TopNone, base, Link(s, BottomOpened));
+            over.Offer(TopPlain, base + Cost(6) + TopLen(1), Link(s, TopOpened | BottomOpened));
+            over.Offer(TopRLE, base + Cost(8) + TopLen(1), Link(s, TopOpened | BottomOpened));
         }
     }
 
     // Crosses len positions of equal edited bytes, all changed or all unchanged, that follow a byte of
     // the same kind: open records go on or close at the start.
-    void Jump(size_t i, size_t len) {
+    void Jump(size_t i, size_t len, size_t hi) {
         const uint8_t v = edited_[i];
         const bool must = Must(i);
         const uint32_t m = static_cast<uint32_t>(len);
-        for (size_t pk = 0; pk < cur_.size(); ++pk) {
-            const TNode& p = cur_[pk];
-            TNode c;
-            c.Pred = static_cast<uint16_t>(pk);
-            const bool bottomGoesOn = p.Bottom && p.BottomLen + m <= IPSMaxRecordLength;
-            if (p.TopKind != TopNone && p.TopLen + m <= IPSMaxRecordLength) {
-                // An RLE record here has gone on over the stretch's first byte, so its value is v.
-                TNode n = c;
-                n.TopKind = p.TopKind;
-                n.TopLen = p.TopLen + m;
-                n.Cost = p.Cost + (p.TopKind == TopPlain ? m : 0);
-                Offer(n);
-                if (bottomGoesOn) {
-                    n.Bottom = true;
-                    n.Value = p.Value;
-                    n.BottomLen = p.BottomLen + m;
-                    Offer(n);
-                }
+        const TLayer& from = *cur_;
+        const TKey* key = from.Key.data();
+        // Tops that go on (an RLE record here has gone on over the stretch's first byte, so its value is
+        // v), their bottom closed; or everything closes.
+        TTops bare;
+        for (uint32_t s = 0; s < GroupSlot(from.Groups); ++s) {
+            const uint32_t top = TopOfSlot(s);
+            if (top != TopNone && TopLenOf(key[s]) + m <= limit_)
+                bare.Offer(top, (key[s] + Cost(top == TopPlain ? m : 0) + TopLen(m)) & ~LenMask, s);
+            if (!must && key[s] != NoState) bare.Offer(TopNone, key[s] & CostMask, s);
+        }
+        TStepWriter out(*this, i, len, true, hi - i, bare, from.Groups);
+        for (size_t k = 0; k < from.Groups; ++k) {
+            const uint32_t base = static_cast<uint32_t>(GroupSlot(k));
+            TTops over;
+            for (uint32_t top = TopNone; top <= TopRLE; ++top) {
+                const TKey p = key[base + top];
+                if (BottomLenOf(p) + m > limit_) continue;
+                if (top != TopNone && TopLenOf(p) + m <= limit_)
+                    over.Offer(top, p + Cost(top == TopPlain ? m : 0) + TopLen(m) + m, base + top);
+                // The top closes (or was closed): the bottom shows.
+                if (from.Value[k] == v) over.Offer(TopNone, (p & ~TopMask) + m, base + top);
             }
-            // The top closes (or was closed): the bottom shows, or nothing does.
-            TNode n = c;
-            n.Cost = p.Cost;
-            if (!must) Offer(n);
-            if (bottomGoesOn && p.Value == v) {
-                n.Bottom = true;
-                n.Value = v;
-                n.BottomLen = p.BottomLen + m;
-                Offer(n);
-            }
+            out.Group(over, from.Value[k]);
         }
     }
 
     // Crosses len changed bytes where only plain records on top pay (see VariedJumpLength): they go on,
-    // with or without what lies under them.
-    void PlainJump(size_t len) {
+    // with or without what lies under them. The jump's room keeps the bottom below the limit too.
+    void PlainJump(size_t i, size_t len, size_t hi) {
         const uint32_t m = static_cast<uint32_t>(len);
-        for (size_t pk = 0; pk < cur_.size(); ++pk) {
-            const TNode& p = cur_[pk];
-            if (p.TopKind != TopPlain) continue;
-            TNode n;
-            n.Pred = static_cast<uint16_t>(pk);
-            n.TopKind = TopPlain;
-            n.TopLen = p.TopLen + m;
-            n.Cost = p.Cost + m;
-            Offer(n);
-            if (p.Bottom) {
-                n.Bottom = true;
-                n.Value = p.Value;
-                n.BottomLen = p.BottomLen + m;
-                Offer(n);
-            }
+        const TKey add = Cost(m) + TopLen(m);
+        const TLayer& from = *cur_;
+        TTops bare;
+        for (uint32_t s = TopPlain; s < GroupSlot(from.Groups); s += 3)
+            if (from.Key[s] != NoState) bare.Offer(TopPlain, (from.Key[s] + add) & ~LenMask, s);
+        TStepWriter out(*this, i, len, true, hi - i, bare, from.Groups);
+        for (size_t k = 0; k < from.Groups; ++k) {
+            const uint32_t s = static_cast<uint32_t>(GroupSlot(k)) + TopPlain;
+            const TKey p = from.Key[s];
+            out.Group(NoState, 0, p == NoState ? NoState : p + add + m, s, NoState, 0, from.Value[k]);
         }
     }
 
-    // Walks back from the cheapest final state, collecting the records of both layers.
-    void Collect(size_t hi, std::vector<TIPSRecord>& bottomOut, std::vector<TIPSRecord>& topOut) {
-        size_t best = 0;
-        for (size_t k = 0; k < cur_.size(); ++k)
-            if (cur_[k].BetterThan(cur_[best])) best = k;
-        std::vector<TIPSRecord> bottom, top;
-        size_t topEnd = hi, bottomEnd = hi;
-        size_t idx = best;
-        auto topOf = [](const TTrace& t) { return t.Kind & 3; };
-        auto bottomOf = [](const TTrace& t) { return (t.Kind & 4) != 0; };
-        auto flagsOf = [](const TTrace& t) { return t.Kind >> 3; };
+    // Room for n links.
+    TLink* Links(size_t n) {
+        if (n > linkCap_) {
+            const size_t cap = std::max(n, 2 * linkCap_ + 4096);
+            auto grown = std::make_unique_for_overwrite<TLink[]>(cap);
+            std::copy_n(links_.get(), linkLen_, grown.get());
+            links_ = std::move(grown);
+            linkCap_ = cap;
+        }
+        return links_.get();
+    }
+
+    // Walks back from the cheapest final state, calling found(bottom layer?, record) for each record of
+    // both layers, last first.
+    template <class F>
+    void Walk(F&& found) const {
+        size_t topEnd = hi_, bottomEnd = hi_;
+        uint32_t slot = bestSlot_;
         for (size_t s = steps_.size(); s-- > 0;) {
             const TStep& st = steps_[s];
-            const TTrace& n = trace_[st.First + idx];
-            // The node before the first step: nothing open.
-            const TTrace p = s > 0 ? trace_[steps_[s - 1].First + n.Pred] : TTrace{0, 0, 0};
-            if (topOf(n) != TopNone && (flagsOf(n) & TopOpened)) {
-                TIPSRecord r;
-                r.Offset = static_cast<uint32_t>(st.Pos);
-                r.Length = static_cast<uint32_t>(topEnd - st.Pos);
-                r.RLE = topOf(n) == TopRLE;
-                if (r.RLE)
-                    r.Value = edited_[st.Pos];
-                else
-                    r.Data.assign(edited_.begin() + static_cast<std::ptrdiff_t>(st.Pos), edited_.begin() + static_cast<std::ptrdiff_t>(topEnd));
-                top.push_back(std::move(r));
-            }
-            if (topOf(p) != TopNone && (topOf(n) == TopNone || (flagsOf(n) & TopOpened))) topEnd = st.Pos;
-            if (bottomOf(n) && (flagsOf(n) & BottomOpened)) {
-                TIPSRecord r;
-                r.Offset = static_cast<uint32_t>(st.Pos);
-                r.Length = static_cast<uint32_t>(bottomEnd - st.Pos);
-                r.RLE = true;
-                r.Value = n.Value;
-                bottom.push_back(std::move(r));
-            }
-            if (bottomOf(p) && (!bottomOf(n) || (flagsOf(n) & BottomOpened))) bottomEnd = st.Pos;
-            idx = n.Pred;
+            const TLink n = links_[st.First + slot];
+            // The state before the first step: nothing open, slot 0.
+            const uint32_t p = s > 0 ? FromOf(n) : 0;
+            const uint32_t nTop = TopOfSlot(slot), pTop = TopOfSlot(p);
+            const bool nBottom = slot >= 3, pBottom = p >= 3;
+            const auto pos = static_cast<uint32_t>(st.Pos);
+            if (nTop != TopNone && (OpenedOf(n) & TopOpened))
+                found(false, TFound{pos, static_cast<uint32_t>(topEnd - st.Pos), nTop == TopRLE, edited_[st.Pos]});
+            if (pTop != TopNone && (nTop == TopNone || (OpenedOf(n) & TopOpened))) topEnd = st.Pos;
+            if (nBottom && (OpenedOf(n) & BottomOpened)) found(true, TFound{pos, static_cast<uint32_t>(bottomEnd - st.Pos), true, ValueOf(n)});
+            if (pBottom && (!nBottom || (OpenedOf(n) & BottomOpened))) bottomEnd = st.Pos;
+            slot = p;
         }
-        bottomOut.insert(bottomOut.end(), std::make_move_iterator(bottom.rbegin()), std::make_move_iterator(bottom.rend()));
-        topOut.insert(topOut.end(), std::make_move_iterator(top.rbegin()), std::make_move_iterator(top.rend()));
     }
 
     std::span<const uint8_t> clean_, edited_;
-    std::vector<TNode> cur_, next_;
-    std::array<uint32_t, 3 * 257> stamp_{};
-    std::array<uint16_t, 3 * 257> where_{};
-    uint32_t generation_ = 0;
-    std::vector<TTrace> trace_;
+    Mode mode_ = Mode::Short;
+    uint32_t limit_ = IPSMaxRecordLength;  // the longest record the run lets go on
+    size_t hi_ = 0;
+    std::unique_ptr<TLayer[]> layers_;
+    TLayer* cur_;
+    TLayer* next_;
+    // The cheapest state at the current position.
+    TKey bestKey_ = 0;
+    uint32_t bestSlot_ = 0;
+    // Positions before these cannot start a jump (see JumpLength and VariedJumpLength).
+    size_t noStretchJumpBefore_ = 0, noVariedJumpBefore_ = 0;
+    // The links of every step, and the steps.
+    std::unique_ptr<TLink[]> links_;
+    size_t linkLen_ = 0, linkCap_ = 0;
     std::vector<TStep> steps_;
 };
 
@@ -503,6 +627,24 @@ void PutWord(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
 }
 
+std::string Hex(uint64_t v);
+
+// One record; plain records take their length of bytes from data.
+void PutRecord(std::vector<uint8_t>& out, uint32_t offset, uint32_t length, bool rle, uint8_t value, const uint8_t* data, size_t dataLength) {
+    if (offset >= IPSMaxFileSize || offset == IPSEOFOffset) throw EditorError("An IPS record cannot start at offset " + Hex(offset) + ".");
+    if (length == 0 || length > IPSMaxRecordLength || (!rle && dataLength != length))
+        throw EditorError("An IPS record cannot hold " + std::to_string(length) + " bytes.");
+    PutOffset(out, offset);
+    if (rle) {
+        PutWord(out, 0);
+        PutWord(out, length);
+        out.push_back(value);
+    } else {
+        PutWord(out, length);
+        out.insert(out.end(), data, data + length);
+    }
+}
+
 std::string Hex(uint64_t v) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "$%llX", static_cast<unsigned long long>(v));
@@ -534,8 +676,9 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
             runs.push_back({common, len});
     }
 
-    TIPSPatch patch;
-    std::vector<TIPSRecord> bottom, top;
+    std::vector<uint8_t> out = {'P', 'A', 'T', 'C', 'H'};
+    auto put = [&](const TFound& f) { PutRecord(out, f.Offset, f.Length, f.RLE, f.Value, edited.data() + f.Offset, f.Length); };
+    std::vector<TFound> bottom, top;
     TClusterSolver solver(clean, edited);
     for (size_t r = 0; r < runs.size();) {
         size_t s = r;
@@ -546,51 +689,29 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
             ++s;
         }
         const size_t first = runs[r].first, last = runs[s].second;
-        if (s == r && PlainIsBest(edited, first, last)) {
-            TIPSRecord rec;
-            rec.Offset = static_cast<uint32_t>(first);
-            rec.Length = static_cast<uint32_t>(last - first);
-            rec.RLE = last - first > 3 && std::all_of(edited.begin() + static_cast<std::ptrdiff_t>(first), edited.begin() + static_cast<std::ptrdiff_t>(last),
-                                                      [&](uint8_t b) { return b == edited[first]; });
-            if (rec.RLE)
-                rec.Value = edited[first];
-            else
-                rec.Data.assign(edited.begin() + static_cast<std::ptrdiff_t>(first), edited.begin() + static_cast<std::ptrdiff_t>(last));
-            patch.Records.push_back(std::move(rec));
-            r = s + 1;
+        const bool single = s == r;
+        r = s + 1;
+        if (single && PlainIsBest(edited, first, last)) {
+            const bool rle = last - first > 3 && FirstNot(edited.data(), first, last, edited[first]) == last;
+            put(TFound{static_cast<uint32_t>(first), static_cast<uint32_t>(last - first), rle, edited[first]});
             continue;
         }
         // One position earlier, so that a first change at the "EOF" offset can start a record before it.
-        const size_t lo = first > 0 ? first - 1 : 0;
-        solver.Solve(lo, last, bottom, top);
+        solver.Solve(first > 0 ? first - 1 : 0, last, bottom, top);
         // Records of one cluster stay together: each cluster's bottom layer before its top layer.
-        patch.Records.insert(patch.Records.end(), std::make_move_iterator(bottom.begin()), std::make_move_iterator(bottom.end()));
-        patch.Records.insert(patch.Records.end(), std::make_move_iterator(top.begin()), std::make_move_iterator(top.end()));
+        for (const TFound& f : bottom) put(f);
+        for (const TFound& f : top) put(f);
         bottom.clear();
         top.clear();
-        r = s + 1;
     }
-    if (len < clean.size()) patch.TruncateTo = static_cast<uint32_t>(len);
-    return WriteIPS(patch);
+    out.insert(out.end(), {'E', 'O', 'F'});
+    if (len < clean.size()) PutOffset(out, static_cast<uint32_t>(len));
+    return out;
 }
 
 std::vector<uint8_t> WriteIPS(const TIPSPatch& patch) {
     std::vector<uint8_t> out = {'P', 'A', 'T', 'C', 'H'};
-    for (const TIPSRecord& r : patch.Records) {
-        if (r.Offset >= IPSMaxFileSize || r.Offset == IPSEOFOffset)
-            throw EditorError("An IPS record cannot start at offset " + Hex(r.Offset) + ".");
-        if (r.Length == 0 || r.Length > IPSMaxRecordLength || (!r.RLE && r.Data.size() != r.Length))
-            throw EditorError("An IPS record cannot hold " + std::to_string(r.Length) + " bytes.");
-        PutOffset(out, r.Offset);
-        if (r.RLE) {
-            PutWord(out, 0);
-            PutWord(out, r.Length);
-            out.push_back(r.Value);
-        } else {
-            PutWord(out, r.Length);
-            out.insert(out.end(), r.Data.begin(), r.Data.end());
-        }
-    }
+    for (const TIPSRecord& r : patch.Records) PutRecord(out, r.Offset, r.Length, r.RLE, r.Value, r.Data.data(), r.Data.size());
     out.insert(out.end(), {'E', 'O', 'F'});
     if (patch.TruncateTo) {
         if (*patch.TruncateTo >= IPSMaxFileSize) throw EditorError("An IPS patch cannot truncate to " + Hex(*patch.TruncateTo) + ".");
