@@ -61,6 +61,7 @@ public:
         Pages();
         CheckChangedBlocks();
         CheckOverlaps();
+        CheckGuards();
         SetObjectLists();
         // Everything was checked; should the model still refuse a change, the image is put back whole.
         const std::vector<uint8_t> image = img_.Data();
@@ -173,6 +174,38 @@ private:
                                   ", but " + sources_[static_cast<size_t>(a.Source)] + " sets it to $" + HexByte(a.Value) +
                                   ": the two give one table of the ROM differently");
         }
+    }
+
+    // A change a rule refuses where it is given, unless the folder makes it through another table where
+    // it is an edit: a data file may lay two tables over the same bytes (a stage showing a room past the
+    // room data), and an export then shows one edit in both places. Sources are the places that plan
+    // the guarded bytes themselves, which do not excuse them.
+    struct TRun {
+        TOffset At;
+        const uint8_t* Values;
+        size_t Count;
+    };
+    void Guard(std::vector<int> sources, std::string refusal, std::initializer_list<TRun> runs) {
+        TGuard g{std::move(sources), std::move(refusal), {}};
+        for (const TRun& r : runs)
+            for (size_t i = 0; i < r.Count; ++i)
+                if (const TOffset o = r.At + static_cast<TOffset>(i); r.Values[i] != img_.ReadByte(o)) g.Changes.push_back({o, r.Values[i], -1});
+        if (!g.Changes.empty()) guards_.push_back(std::move(g));
+    }
+
+    // After CheckOverlaps: the planned bytes in order, one value each.
+    void CheckGuards() const {
+        std::vector<int> guarded;
+        for (const TGuard& g : guards_) guarded.insert(guarded.end(), g.Sources.begin(), g.Sources.end());
+        std::sort(guarded.begin(), guarded.end());
+        auto madeElsewhere = [&](const TPlanned& change) {
+            auto it = std::lower_bound(planned_.begin(), planned_.end(), change.At, [](const TPlanned& p, TOffset at) { return p.At < at; });
+            for (; it != planned_.end() && it->At == change.At; ++it)
+                if (it->Value == change.Value && !std::binary_search(guarded.begin(), guarded.end(), it->Source)) return true;
+            return false;
+        };
+        for (const TGuard& g : guards_)
+            if (!std::all_of(g.Changes.begin(), g.Changes.end(), madeElsewhere)) throw EditorError(g.Refusal);
     }
 
     // ---------------------------------------------------------------- stages: settings
@@ -399,22 +432,23 @@ private:
             if (!b) block.Fail("not a block number in hexadecimal");
             block.ExpectObject({"tiles", "attr"});
             TImportPlan::Block out{table.value_or(TTableKey{}), *b, std::nullopt, std::nullopt};
+            std::vector<int> sources;
             if (const auto tiles = block.Member("tiles")) {
                 const std::vector<uint8_t> t = tiles->HexBytes(16);
-                Bytes(*tiles, tsa + 16LL * *b, t, !table);
+                sources.push_back(Bytes(*tiles, tsa + 16LL * *b, t, !table));
                 out.Tiles.emplace();
                 std::copy(t.begin(), t.end(), out.Tiles->begin());
             }
             if (const auto a = block.Member("attr")) {
                 const std::vector<uint8_t> v = a->HexBytes(1);
-                Bytes(*a, attr + *b, v, !table);
+                sources.push_back(Bytes(*a, attr + *b, v, !table));
                 out.Attr = v[0];
             }
             if (!table) continue;
             const TOffset entry = tsa + 16LL * *b;
             bool changed = out.Attr && *out.Attr != img_.ReadByte(attr + *b);
             for (int i = 0; out.Tiles && i < 16; ++i) changed = changed || (*out.Tiles)[static_cast<size_t>(i)] != img_.ReadByte(entry + i);
-            if (changed) changedBlocks_.push_back({*table, *b, block.Where()});
+            if (changed) changedBlocks_.push_back({*table, *b, block.Where(), entry, attr + *b, out, sources});
             plan_.Blocks.push_back(out);
         }
     }
@@ -434,19 +468,26 @@ private:
         for (const TChangedBlock& b : changedBlocks_) {
             const auto it = counts.find(b.Table);
             const int count = it == counts.end() ? 0 : it->second;
-            if (b.Number >= count)
-                throw EditorError(b.Where + ": no stage that uses this table shows or offers block $" + HexByte(b.Number) +
-                                  " once the folder is in (they reach $" + HexByte(std::max(count - 1, 0)) +
-                                  "), and blocks are edited where a stage shows them");
+            if (b.Number < count) continue;
+            const std::string refusal = b.Where + ": no stage that uses this table shows or offers block $" + HexByte(b.Number) +
+                                        " once the folder is in (they reach $" + HexByte(std::max(count - 1, 0)) +
+                                        "), and blocks are edited where a stage shows them";
+            const auto& tiles = b.Block.Tiles;
+            const auto& attr = b.Block.Attr;
+            Guard(b.Sources, refusal, {{b.TilesAt, tiles ? tiles->data() : nullptr, tiles ? 16u : 0u}, {b.AttrAt, attr ? &*attr : nullptr, attr ? 1u : 0u}});
         }
     }
 
-    // Bytes for the plan, or, read only, bytes that must be what the ROM holds.
-    void Bytes(const TNode& node, TOffset at, const std::vector<uint8_t>& bytes, bool readOnly) {
-        if (!readOnly) return Plan(at, bytes.data(), bytes.size(), Source(node.Where()));
-        for (size_t i = 0; i < bytes.size(); ++i)
-            if (img_.ReadByte(at + static_cast<TOffset>(i)) != bytes[i])
-                node.Fail("differs from the ROM: Quillborn shows world maps but does not edit them");
+    // Bytes for the plan (their source returned), or, read only, bytes that must be what the ROM holds
+    // (-1).
+    int Bytes(const TNode& node, TOffset at, const std::vector<uint8_t>& bytes, bool readOnly) {
+        if (readOnly) {
+            Guard({}, node.Where() + ": differs from the ROM: Quillborn shows world maps but does not edit them", {{at, bytes.data(), bytes.size()}});
+            return -1;
+        }
+        const int source = Source(node.Where());
+        Plan(at, bytes.data(), bytes.size(), source);
+        return source;
     }
 
     void StageTables(TPlace place, const TFile& file) {
@@ -487,29 +528,27 @@ private:
             TImportPlan::Room& out = plan_.Rooms.emplace_back();
             out.Level = l;
             out.Number = static_cast<uint8_t>(*r);
-            bool changed = false;
-            int paintable = -1;  // found once, at the first changed block
+            std::vector<int> sources;
+            const int paintable = showing.empty() ? 0 : tables_.PaintableBlocks(l, static_cast<uint8_t>(*r));
             for (int w = 0; w < rows; ++w) {
                 const TNode row = room.Item(static_cast<size_t>(w));
                 const std::vector<uint8_t> blocks = row.HexBytes(8);
-                for (int c = 0; c < 8; ++c) {
-                    const uint8_t v = blocks[static_cast<size_t>(c)];
-                    out.Blocks[static_cast<size_t>(8 * w + c)] = v;
-                    if (v == img_.ReadByte(at + 8 * w + c)) continue;
-                    changed = true;
-                    if (showing.empty())
-                        room.Fail("no screen of a stage shows room $" + HexByte(*r) +
-                                  ", so it cannot be painted (a stage's \"rooms\" lists the rooms it shows)");
-                    if (paintable < 0) paintable = tables_.PaintableBlocks(l, static_cast<uint8_t>(*r));
-                    if (v >= paintable)
-                        row.Fail("block $" + HexByte(v) + " is past the blocks the stages showing this room offer ($00 to $" +
-                                 HexByte(std::max(paintable - 1, 0)) + ")");
-                }
-                Plan(at + 8 * w, blocks.data(), 8, Source(row.Where()));
+                std::copy(blocks.begin(), blocks.end(), out.Blocks.begin() + 8 * w);
+                sources.push_back(Source(row.Where()));
+                Plan(at + 8 * w, blocks.data(), 8, sources.back());
+                if (showing.empty()) continue;
+                for (int c = 0; c < 8; ++c)
+                    if (const uint8_t v = blocks[static_cast<size_t>(c)]; v >= paintable)
+                        Guard({sources.back()}, row.Where() + ": block $" + HexByte(v) + " is past the blocks the stages showing this room offer ($00 to $" +
+                                                    HexByte(std::max(paintable - 1, 0)) + ")",
+                              {{at + 8 * w + c, &blocks[static_cast<size_t>(c)], 1}});
             }
-            if (changed && std::all_of(showing.begin(), showing.end(),
-                                       [&](TPlace p) { return rom_.Levels[p.Level].Stages[p.Stage].Glitched; }))
-                room.Fail("only glitched stages show this room, and Quillborn does not paint on them");
+            const TRun whole{at, out.Blocks.data(), out.Blocks.size()};
+            if (showing.empty())
+                Guard(sources, room.Where() + ": no screen of a stage shows room $" + HexByte(*r) +
+                                   ", so it cannot be painted (a stage's \"rooms\" lists the rooms it shows)", {whole});
+            else if (std::all_of(showing.begin(), showing.end(), [&](TPlace p) { return rom_.Levels[p.Level].Stages[p.Stage].Glitched; }))
+                Guard(sources, room.Where() + ": only glitched stages show this room, and Quillborn does not paint on them", {whole});
         }
     }
 
@@ -629,15 +668,23 @@ private:
         throw EditorError(refusal);
     }
 
-    struct TChangedBlock {
-        TTableKey Table;
-        int Number;
-        std::string Where;
-    };
     struct TPlanned {
         TOffset At;
         uint8_t Value;
         int Source;
+    };
+    struct TChangedBlock {
+        TTableKey Table;
+        int Number;
+        std::string Where;
+        TOffset TilesAt, AttrAt;
+        TImportPlan::Block Block;
+        std::vector<int> Sources;
+    };
+    struct TGuard {
+        std::vector<int> Sources;
+        std::string Refusal;
+        std::vector<TPlanned> Changes;
     };
 
     TROMData& rom_;
@@ -652,6 +699,7 @@ private:
     std::vector<TPlanned> planned_;
     std::vector<TPlace> changedEnemies_;
     std::vector<TChangedBlock> changedBlocks_;
+    std::vector<TGuard> guards_;
     TObjectState objectsBefore_;
 };
 

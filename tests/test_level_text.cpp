@@ -291,6 +291,49 @@ TEST(LevelText, SharedTablesAreWrittenAtTheirFirstUserAndNamedElsewhere) {
     EXPECT_EQ(g.Imported(files), g.Bytes());
 }
 
+// A stage may show a room past the level's room data, over another table's bytes: a change made
+// through that table shows in the room too, and the folder exported after it imports again.
+TEST(LevelText, AByteTwoTablesShareIsChangedThroughTheTableThatEditsIt) {
+    const TTextGame g;
+    auto rom = g.Open();
+    const TSideScrLevel& stage = rom->Levels[0].Stages[0];
+    const TOffset from = stage.SpriteChangeData - rom->RoomBaseOf(rom->Levels[0]);
+    ASSERT_TRUE(from >= 0 && from / 48 < 256) << "the fixture's sprite changes no longer lie where a room can reach";
+    const int room = static_cast<int>(from / 48), cell = static_cast<int>(from % 48);
+    TLevelTextFiles files = g.Export({0, 0});
+    Replace(files, "level-1/stage-1.json", "\"rooms\": [" + std::to_string(stage.GetRoom(0)), "\"rooms\": [" + std::to_string(room));
+    // Past the blocks the stage offers: the room rule would refuse it, the sprite changes take it.
+    Replace(files, "level-1/stage-1.json", "\"sprite_changes\": [" + std::to_string(stage.GetSpriteChange(0)), "\"sprite_changes\": [240");
+
+    TLevelTextFiles again;
+    const std::vector<uint8_t> imported = g.Edited([&](TROMData& r) {
+        ImportLevelText(r, files);
+        again = ExportLevelText(r, {}, "game.ini");
+    });
+    ASSERT_EQ(imported[static_cast<size_t>(stage.SpriteChangeData)], 240);
+    const std::string roomKey = "\"" + std::string(1, "0123456789ABCDEF"[room >> 4]) + "0123456789ABCDEF"[room & 15] + "\": [";
+    ASSERT_NE(FileText(again, "level-1/level.json").find(roomKey), std::string::npos) << "the room the stage shows is exported";
+    EXPECT_EQ(g.Imported(again), imported);
+
+    // Without the sprite changes the room's change is its own, and refused as a painted block would be.
+    for (int l = 1; l <= 2; ++l)
+        for (int st = 1; st <= 3; ++st) {
+            const std::string name = "level-" + std::to_string(l) + "/stage-" + std::to_string(st) + ".json";
+            if (!again.count(name)) continue;
+            std::string text = FileText(again, name);
+            if (const size_t at = text.find("  \"sprite_changes\""); at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+            SetFileText(again, name, text);
+        }
+    try {
+        g.Imported(again);
+        ADD_FAILURE() << "a block past the picker was taken";
+    } catch (const EditorError& e) {
+        EXPECT_NE(std::string(e.what()).find("level-1/level.json: rooms." + roomKey.substr(1, 2) + "[" + std::to_string(cell / 8) + "]: block $F0 is past"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 // ---------------------------------------------------------------- layout
 
 TEST(LevelText, OneChangeIsOneChangedLine) {
