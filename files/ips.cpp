@@ -5,7 +5,13 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <cstdlib>
 #include <memory>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
@@ -73,7 +79,6 @@ size_t FirstNot(const uint8_t* p, size_t i, size_t end, uint8_t v) {
 }
 
 enum Top : uint32_t { TopNone = 0, TopPlain = 1, TopRLE = 2 };
-constexpr uint32_t TopOpened = 1, BottomOpened = 2;
 constexpr uint32_t BottomDropMargin = 8;
 constexpr size_t ClusterGap = 32;
 constexpr size_t MinJump = 16;
@@ -107,13 +112,16 @@ struct TLayer {
     size_t Groups = 0;
 };
 
-// What the walk back needs of a state, kept for every step in 32 bits: the slot it came from in the
-// previous step (bits 0-15), which records opened here (16-17), and the bottom's value (24-31).
-using TLink = uint32_t;
-constexpr TLink Link(uint32_t from, uint32_t opened = 0) { return from | opened << 16; }
-uint32_t FromOf(TLink l) { return l & 0xFFFF; }
-uint32_t OpenedOf(TLink l) { return (l >> 16) & 3; }
-uint8_t ValueOf(TLink l) { return static_cast<uint8_t>(l >> 24); }
+// What the walk back needs of a state, kept for every step in 16 bits (heavy edits make millions): the
+// slot it came from in the previous step (bits 0-9), and which records opened here (10-12). A bottom
+// opens where it first shows, so its value is the edited byte there, or the next one for a bottom opened
+// early before the "EOF" offset.
+using TLink = uint16_t;
+constexpr uint32_t TopOpened = 1, BottomOpened = 2, OpenedForNext = 4;
+constexpr TLink Link(uint32_t from, uint32_t opened = 0) { return static_cast<TLink>(from | opened << 10); }
+uint32_t FromOf(TLink l) { return l & 0x3FF; }
+uint32_t OpenedOf(TLink l) { return l >> 10; }
+static_assert(GroupSlot(256) <= 0x400);
 
 // The three tops over one bottom (or over none) as a step makes them.
 struct TTops {
@@ -134,10 +142,34 @@ struct TFound {
     uint8_t Value;  // RLE records
 };
 
+// Storage for links. Heavy edits fill many large chunks: on Linux these ask for huge pages, since
+// faulting in small pages one by one cost more than the search itself.
+constexpr size_t SmallChunk = size_t{1} << 15, LargeChunk = size_t{1} << 20;
+struct TChunk {
+    struct TFree {
+        void operator()(TLink* p) const { std::free(p); }
+    };
+    std::unique_ptr<TLink[], TFree> Memory;
+    TLink* Links;
+    size_t Size;
+    explicit TChunk(size_t size) : Size(size) {
+        const size_t bytes = size * sizeof(TLink);
+        void* p = nullptr;
+#if defined(__linux__)
+        constexpr size_t Huge = size_t{2} << 20;
+        if (bytes % Huge == 0 && (p = std::aligned_alloc(Huge, bytes)) != nullptr) ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        if (!p) p = std::malloc(bytes);
+        if (!p) throw std::bad_alloc();
+        Memory.reset(static_cast<TLink*>(p));
+        Links = Memory.get();
+    }
+};
+
 // One step of the search: a single position, or the middle of a stretch crossed at once.
 struct TStep {
     size_t Pos, Len;
-    size_t First;  // index of its first link
+    const TLink* Links;  // one a slot
 };
 
 class TClusterSolver {
@@ -172,7 +204,7 @@ private:
     void Run(size_t lo, size_t hi, Mode mode) {
         mode_ = mode;
         limit_ = mode == Mode::Unlimited ? UnlimitedLength : IPSMaxRecordLength;
-        linkLen_ = 0;
+        chunk_ = chunkUsed_ = 0;
         steps_.clear();
         // Before lo: nothing open.
         cur_->Groups = 0;
@@ -311,8 +343,8 @@ private:
         // bare: the tops without a bottom; maxGroups: at most this many groups follow.
         TStepWriter(TClusterSolver& s, size_t pos, size_t len, bool prune, size_t rest, const TTops& bare, size_t maxGroups)
             : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()) {
-            s.steps_.push_back({pos, len, s.linkLen_});
-            link_ = s.Links(s.linkLen_ + GroupSlot(maxGroups)) + s.linkLen_;
+            link_ = s.Links(GroupSlot(maxGroups));
+            s.steps_.push_back({pos, len, link_});
             for (uint32_t t = TopNone; t <= TopRLE; ++t) {
                 const TKey k = bare.Key[t];
                 dropFrom_[t] = prune && k != NoState ? Cost(CostOf(k) + BottomDropMargin) : NoState;
@@ -327,16 +359,16 @@ private:
             if ((none & plain & rle) == NoState) return;
             const uint32_t base = static_cast<uint32_t>(GroupSlot(groups_));
             value_[groups_++] = value;
-            Put(base + TopNone, none, noneLink | value << 24);
-            Put(base + TopPlain, plain, plainLink | value << 24);
-            Put(base + TopRLE, rle, rleLink | value << 24);
+            Put(base + TopNone, none, noneLink);
+            Put(base + TopPlain, plain, plainLink);
+            Put(base + TopRLE, rle, rleLink);
         }
         void Group(const TTops& tops, uint32_t value) {
             Group(tops.Key[TopNone], tops.Link[TopNone], tops.Key[TopPlain], tops.Link[TopPlain], tops.Key[TopRLE], tops.Link[TopRLE], value);
         }
         ~TStepWriter() {
             solver_.next_->Groups = groups_;
-            solver_.linkLen_ += GroupSlot(groups_);
+            solver_.chunkUsed_ += GroupSlot(groups_);
             solver_.bestKey_ = bestKey_;
             solver_.bestSlot_ = bestSlot_;
         }
@@ -460,11 +492,12 @@ private:
             if (p == NoState) continue;
             const TKey base = (p & CostMask) + Cost(8) + 1;  // the bottom opened
             const uint32_t top = TopOfSlot(s), topLen = TopLenOf(p);
-            if (top == TopPlain && topLen < plainLimit) over.Offer(TopPlain, base + Cost(1) + TopLen(topLen + 1), Link(s, BottomOpened));
-            if (top == TopRLE && sameAsPrev && topLen < limit_) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(s, BottomOpened));
-            if (showsHere) over.Offer(TopNone, base, Link(s, BottomOpened));
-            over.Offer(TopPlain, base + Cost(6) + TopLen(1), Link(s, TopOpened | BottomOpened));
-            over.Offer(TopRLE, base + Cost(8) + TopLen(1), Link(s, TopOpened | BottomOpened));
+            constexpr uint32_t early = BottomOpened | OpenedForNext;
+            if (top == TopPlain && topLen < plainLimit) over.Offer(TopPlain, base + Cost(1) + TopLen(topLen + 1), Link(s, early));
+            if (top == TopRLE && sameAsPrev && topLen < limit_) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(s, early));
+            if (showsHere) over.Offer(TopNone, base, Link(s, early));
+            over.Offer(TopPlain, base + Cost(6) + TopLen(1), Link(s, TopOpened | early));
+            over.Offer(TopRLE, base + Cost(8) + TopLen(1), Link(s, TopOpened | early));
         }
     }
 
@@ -518,16 +551,11 @@ private:
         }
     }
 
-    // Room for n links.
+    // Room for n links, which stays where it is. A step never needs more than a small chunk holds.
     TLink* Links(size_t n) {
-        if (n > linkCap_) {
-            const size_t cap = std::max(n, 2 * linkCap_ + 4096);
-            auto grown = std::make_unique_for_overwrite<TLink[]>(cap);
-            std::copy_n(links_.get(), linkLen_, grown.get());
-            links_ = std::move(grown);
-            linkCap_ = cap;
-        }
-        return links_.get();
+        if (chunk_ < chunks_.size() && chunkUsed_ + n > chunks_[chunk_].Size) ++chunk_, chunkUsed_ = 0;
+        if (chunk_ == chunks_.size()) chunks_.push_back(TChunk(chunks_.empty() ? SmallChunk : LargeChunk));
+        return chunks_[chunk_].Links + chunkUsed_;
     }
 
     // Walks back from the cheapest final state, calling found(bottom layer?, record) for each record of
@@ -538,7 +566,7 @@ private:
         uint32_t slot = bestSlot_;
         for (size_t s = steps_.size(); s-- > 0;) {
             const TStep& st = steps_[s];
-            const TLink n = links_[st.First + slot];
+            const TLink n = st.Links[slot];
             // The state before the first step: nothing open, slot 0.
             const uint32_t p = s > 0 ? FromOf(n) : 0;
             const uint32_t nTop = TopOfSlot(slot), pTop = TopOfSlot(p);
@@ -547,7 +575,10 @@ private:
             if (nTop != TopNone && (OpenedOf(n) & TopOpened))
                 found(false, TFound{pos, static_cast<uint32_t>(topEnd - st.Pos), nTop == TopRLE, edited_[st.Pos]});
             if (pTop != TopNone && (nTop == TopNone || (OpenedOf(n) & TopOpened))) topEnd = st.Pos;
-            if (nBottom && (OpenedOf(n) & BottomOpened)) found(true, TFound{pos, static_cast<uint32_t>(bottomEnd - st.Pos), true, ValueOf(n)});
+            if (nBottom && (OpenedOf(n) & BottomOpened)) {
+                const uint8_t value = edited_[(OpenedOf(n) & OpenedForNext) ? st.Pos + 1 : st.Pos];
+                found(true, TFound{pos, static_cast<uint32_t>(bottomEnd - st.Pos), true, value});
+            }
             if (pBottom && (!nBottom || (OpenedOf(n) & BottomOpened))) bottomEnd = st.Pos;
             slot = p;
         }
@@ -565,9 +596,9 @@ private:
     uint32_t bestSlot_ = 0;
     // Positions before these cannot start a jump (see JumpLength and VariedJumpLength).
     size_t noStretchJumpBefore_ = 0, noVariedJumpBefore_ = 0;
-    // The links of every step, and the steps.
-    std::unique_ptr<TLink[]> links_;
-    size_t linkLen_ = 0, linkCap_ = 0;
+    // The links of every step in chunks (kept for the next run), and the steps.
+    std::vector<TChunk> chunks_;
+    size_t chunk_ = 0, chunkUsed_ = 0;
     std::vector<TStep> steps_;
 };
 
