@@ -279,11 +279,8 @@ private:
             if (!Must(k) || FourEqual(k)) return 0;
         const size_t room = JumpRoom();
         if (room == 0) return 0;
-        size_t end = i;
         const size_t limit = std::min(hi, i + room + 4);
-        // Up to the first byte of 4 equal ones, or the first unchanged byte.
-        while (end < limit && Must(end) && !FourEqual(end)) ++end;
-        const size_t stop = end;
+        size_t stop = VariedEnd(i, limit), end = stop;
         if (end < hi && end < limit && Must(end)) end -= 3;
         if (NearEOF(i, end) || end < i + 4 + MinJump) {
             // The later bytes of these changed ones stop there too, with less to cross. (The room shrinks
@@ -291,7 +288,42 @@ private:
             if (stop < limit && !NearEOF(i, stop)) noVariedJumpBefore_ = stop;
             return 0;
         }
+        // Heavy rewrites leave about one byte in 256 as it was. Such a byte, with long changed stretches
+        // on both sides that would each be crossed anyway, is crossed with them when nothing around it can
+        // pay for closing the plain record (see Crossable). Not with the limit: there a record that must
+        // be split somewhere is best split at such a byte.
+        while (mode_ != Mode::Limited && end == stop && stop < limit && !Must(stop)) {
+            const size_t x = stop, next = VariedEnd(x + 1, limit);
+            size_t nextEnd = next;
+            if (next < hi && next < limit && Must(next)) nextEnd -= 3;
+            // The stretch after x must be one that would be crossed from x + 5, with room to spare.
+            if (nextEnd < x + 5 + 4 + MinJump + 2 || NearEOF(i, nextEnd) || !Crossable(x)) break;
+            stop = next, end = nextEnd;
+        }
         return std::min(end - 4 - i, room);
+    }
+
+    // The first position from i, at most limit, that is unchanged or the last of 4 equal bytes.
+    size_t VariedEnd(size_t i, size_t limit) const {
+        while (i < limit && Must(i) && !FourEqual(i)) ++i;
+        return i;
+    }
+
+    // Whether a plain record on top going on over the unchanged byte x, amid changed bytes with no 4 equal
+    // in a row, is never worse than closing it there. Closing it costs 5 to reopen and lets through a gap
+    // within the 4 bytes either side: x, left as it is or under a bottom of its value; under the bottom
+    // open before the gap and the one open after it, equal bytes; anything else costs 8 (an RLE record
+    // on top, or a bottom that opens and closes within the gap). So the gap pays only when it can show 5
+    // bytes in two runs of equal bytes, or in x and up to two runs of equal bytes beside it.
+    bool Crossable(size_t x) const {
+        for (size_t a = x - 4; a <= x; ++a) {
+            int runs = 1, beside = 0;
+            for (size_t k = a + 1; k < a + 5; ++k) runs += edited_[k] != edited_[k - 1];
+            for (size_t k = a; k < a + 5; ++k)
+                if (k != x && (k == a || k == x + 1 || edited_[k] != edited_[k - 1])) ++beside;
+            if (runs <= 2 || beside <= 2) return false;
+        }
+        return true;
     }
 
     // The middle of a stretch of equal edited bytes with one changed-or-not flag, when long enough: the
