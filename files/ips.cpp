@@ -110,6 +110,7 @@ struct TLayer {
     std::array<TKey, GroupSlot(256)> Key;
     std::array<uint32_t, 256> Value;  // of each group's bottom
     size_t Groups = 0;
+    uint32_t Longest = 0;  // record, top or bottom, of any state
 };
 
 // What the walk back needs of a state, kept for every step in 16 bits (heavy edits make millions): the
@@ -208,6 +209,7 @@ private:
         steps_.clear();
         // Before lo: nothing open.
         cur_->Groups = 0;
+        cur_->Longest = 0;
         cur_->Key[TopNone] = bestKey_ = 0;
         cur_->Key[TopPlain] = cur_->Key[TopRLE] = NoState;
         bestSlot_ = TopNone;
@@ -237,6 +239,7 @@ private:
     // Without a limit, lengths only break ties: every so often they are made shorter by the distance
     // covered since, down to 0, so that they never fill their bits.
     void Shorten(uint32_t by) {
+        cur_->Longest = cur_->Longest > by ? cur_->Longest - by : 0;
         for (size_t s = 0; s < GroupSlot(cur_->Groups); ++s) {
             TKey& k = cur_->Key[s];
             if (k == NoState) continue;
@@ -259,9 +262,7 @@ private:
     // Records do not come near the length limit inside a jump: where they must be split, every position
     // is a choice. The room a jump has, 0 for none.
     size_t JumpRoom() const {
-        uint32_t longest = 0;
-        for (size_t s = 0; s < GroupSlot(cur_->Groups); ++s)
-            if (cur_->Key[s] != NoState) longest = std::max({longest, TopLenOf(cur_->Key[s]), BottomLenOf(cur_->Key[s])});
+        const uint32_t longest = cur_->Longest;
         if (longest + LimitMargin + MinJump + 1 >= limit_) return 0;
         const size_t room = limit_ - LimitMargin - longest;
         // Without a limit, jumps stay short enough for lengths to be shortened in time.
@@ -400,6 +401,7 @@ private:
         }
         ~TStepWriter() {
             solver_.next_->Groups = groups_;
+            solver_.next_->Longest = longest_;
             solver_.chunkUsed_ += GroupSlot(groups_);
             solver_.bestKey_ = bestKey_;
             solver_.bestSlot_ = bestSlot_;
@@ -413,6 +415,7 @@ private:
             key_[slot] = k;
             link_[slot] = link;
             if (k < bestKey_) bestKey_ = k, bestSlot_ = slot;
+            if (k != NoState) longest_ = std::max({longest_, TopLenOf(k), BottomLenOf(k)});
         }
 
         TClusterSolver& solver_;
@@ -422,6 +425,7 @@ private:
         size_t groups_ = 0;
         TKey bestKey_ = NoState;
         uint32_t bestSlot_ = 0;
+        uint32_t longest_ = 0;
         std::array<TKey, 3> dropFrom_;
         std::array<uint32_t, 3> baseLen_;
         std::array<bool, 3> anyLen_;
