@@ -111,6 +111,10 @@ struct TLayer {
     std::array<uint32_t, 256> Value;  // of each group's bottom
     size_t Groups = 0;
     uint32_t Longest = 0;  // record, top or bottom, of any state
+    // The cheapest plain and RLE tops, over any bottom or none, without their bottom's length (the first
+    // slot of equal ones); NoState when there are none.
+    TKey MinPlain = NoState, MinRLE = NoState;
+    uint32_t MinPlainSlot = 0, MinRLESlot = 0;
 };
 
 // What the walk back needs of a state, kept for every step in 16 bits (heavy edits make millions): the
@@ -210,6 +214,7 @@ private:
         // Before lo: nothing open.
         cur_->Groups = 0;
         cur_->Longest = 0;
+        cur_->MinPlain = cur_->MinRLE = NoState;
         cur_->Key[TopNone] = bestKey_ = 0;
         cur_->Key[TopPlain] = cur_->Key[TopRLE] = NoState;
         bestSlot_ = TopNone;
@@ -239,12 +244,16 @@ private:
     // Without a limit, lengths only break ties: every so often they are made shorter by the distance
     // covered since, down to 0, so that they never fill their bits.
     void Shorten(uint32_t by) {
-        cur_->Longest = cur_->Longest > by ? cur_->Longest - by : 0;
-        for (size_t s = 0; s < GroupSlot(cur_->Groups); ++s) {
-            TKey& k = cur_->Key[s];
+        TLayer& l = *cur_;
+        l.Longest = l.Longest > by ? l.Longest - by : 0;
+        l.MinPlain = l.MinRLE = NoState;
+        for (uint32_t s = 0; s < GroupSlot(l.Groups); ++s) {
+            TKey& k = l.Key[s];
             if (k == NoState) continue;
             const uint32_t top = TopLenOf(k), bottom = BottomLenOf(k);
             k = (k & CostMask) | TopLen(top > by ? top - by : 0) | (bottom > by ? bottom - by : 0);
+            if (TopOfSlot(s) == TopPlain && (k & ~LenMask) < l.MinPlain) l.MinPlain = k & ~LenMask, l.MinPlainSlot = s;
+            if (TopOfSlot(s) == TopRLE && (k & ~LenMask) < l.MinRLE) l.MinRLE = k & ~LenMask, l.MinRLESlot = s;
         }
     }
 
@@ -275,9 +284,13 @@ private:
     // pays: an RLE record there covers at most 3 bytes for 8, and closing the plain record to let a bottom
     // record show through at most 3 bytes costs 6 to open it again. The length to cross so, or 0.
     size_t VariedJumpLength(size_t i, size_t lo, size_t hi) {
-        if (i < noVariedJumpBefore_ || i < lo + 4 + 3 || !Must(i) || FourEqual(i)) return 0;
-        for (size_t k = i - 4; k < i; ++k)
-            if (!Must(k) || FourEqual(k)) return 0;
+        if (i < noVariedJumpBefore_ || i < lo + 4 + 3) return 0;
+        // A byte that cannot be crossed keeps the 4 after it from starting a jump too.
+        for (size_t k = i + 1; k-- > i - 4;)
+            if (!Must(k) || FourEqual(k)) {
+                noVariedJumpBefore_ = k + 5;
+                return 0;
+            }
         const size_t room = JumpRoom();
         if (room == 0) return 0;
         const size_t limit = std::min(hi, i + room + 4);
@@ -385,6 +398,8 @@ private:
                 anyLen_[t] = s.mode_ != Mode::Limited || baseLen_[t] + rest <= IPSMaxRecordLength;
                 Put(t, k, bare.Link[t]);
             }
+            Track(minPlain_, minPlainSlot_, bare.Key[TopPlain], TopPlain);
+            Track(minRLE_, minRLESlot_, bare.Key[TopRLE], TopRLE);
         }
         // Appends a group of tops over a bottom of the value when any of its states stays.
         void Group(TKey none, TLink noneLink, TKey plain, TLink plainLink, TKey rle, TLink rleLink, uint32_t value) {
@@ -395,6 +410,8 @@ private:
             Put(base + TopNone, none, noneLink);
             Put(base + TopPlain, plain, plainLink);
             Put(base + TopRLE, rle, rleLink);
+            Track(minPlain_, minPlainSlot_, plain, base + TopPlain);
+            Track(minRLE_, minRLESlot_, rle, base + TopRLE);
         }
         void Group(const TTops& tops, uint32_t value) {
             Group(tops.Key[TopNone], tops.Link[TopNone], tops.Key[TopPlain], tops.Link[TopPlain], tops.Key[TopRLE], tops.Link[TopRLE], value);
@@ -402,6 +419,8 @@ private:
         ~TStepWriter() {
             solver_.next_->Groups = groups_;
             solver_.next_->Longest = longest_;
+            solver_.next_->MinPlain = minPlain_, solver_.next_->MinPlainSlot = minPlainSlot_;
+            solver_.next_->MinRLE = minRLE_, solver_.next_->MinRLESlot = minRLESlot_;
             solver_.chunkUsed_ += GroupSlot(groups_);
             solver_.bestKey_ = bestKey_;
             solver_.bestSlot_ = bestSlot_;
@@ -417,6 +436,9 @@ private:
             if (k < bestKey_) bestKey_ = k, bestSlot_ = slot;
             if (k != NoState) longest_ = std::max({longest_, TopLenOf(k), BottomLenOf(k)});
         }
+        static void Track(TKey& min, uint32_t& minSlot, TKey k, uint32_t slot) {
+            if (k != NoState && (k & ~LenMask) < min) min = k & ~LenMask, minSlot = slot;
+        }
 
         TClusterSolver& solver_;
         TKey* key_;
@@ -426,6 +448,8 @@ private:
         TKey bestKey_ = NoState;
         uint32_t bestSlot_ = 0;
         uint32_t longest_ = 0;
+        TKey minPlain_ = NoState, minRLE_ = NoState;
+        uint32_t minPlainSlot_ = 0, minRLESlot_ = 0;
         std::array<TKey, 3> dropFrom_;
         std::array<uint32_t, 3> baseLen_;
         std::array<bool, 3> anyLen_;
@@ -453,17 +477,28 @@ private:
             bare.Offer(TopPlain, gc + Cost(6) + TopLen(1), Link(g, TopOpened));
             bare.Offer(TopRLE, gc + Cost(8) + TopLen(1), Link(g, TopOpened));
         }
-        // Tops that go on, their bottom closed. (A missing state's lengths are too long to go on.)
-        for (uint32_t s = TopPlain; s < slots; s += 3)
-            if (TopLenOf(key[s]) < plainLimit) bare.Offer(TopPlain, (key[s] + Cost(1) + TopLen(1)) & ~LenMask, s);
-        if (sameAsPrev)
-            for (uint32_t s = TopRLE; s < slots; s += 3)
-                if (TopLenOf(key[s]) < limit_) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, s);
+        // Tops that go on, their bottom closed: the cheapest, unless it is too long to go on. (A missing
+        // state's lengths are too long to go on.)
+        if (from.MinPlain != NoState) {
+            if (TopLenOf(from.MinPlain) < plainLimit)
+                bare.Offer(TopPlain, from.MinPlain + Cost(1) + TopLen(1), from.MinPlainSlot);
+            else
+                for (uint32_t s = TopPlain; s < slots; s += 3)
+                    if (TopLenOf(key[s]) < plainLimit) bare.Offer(TopPlain, (key[s] + Cost(1) + TopLen(1)) & ~LenMask, s);
+        }
+        if (sameAsPrev && from.MinRLE != NoState) {
+            if (TopLenOf(from.MinRLE) < limit_)
+                bare.Offer(TopRLE, from.MinRLE + TopLen(1), from.MinRLESlot);
+            else
+                for (uint32_t s = TopRLE; s < slots; s += 3)
+                    if (TopLenOf(key[s]) < limit_) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, s);
+        }
 
         // Bottoms opened here: one of e where it shows, and before the "EOF" offset one of the next byte's
         // value that would show first there.
         std::array<TTops, 2> opened;
         std::array<uint32_t, 2> openedValue{};
+        constexpr uint32_t Merged = 0x100;  // into an open bottom of its value
         size_t nOpened = 0;
         if (canOpen) {
             openedValue[nOpened] = e;
@@ -506,17 +541,17 @@ private:
             }
             for (size_t o = 0; o < nOpened; ++o)
                 if (openedValue[o] == v) {
-                    TTops& b = opened[o];
+                    const TTops& b = opened[o];
                     if (b.Key[TopNone] < kn) kn = b.Key[TopNone], ln = b.Link[TopNone];
                     if (b.Key[TopPlain] < kp) kp = b.Key[TopPlain], lp = b.Link[TopPlain];
                     if (b.Key[TopRLE] < kr) kr = b.Key[TopRLE], lr = b.Link[TopRLE];
-                    openedValue[o] = openedValue[nOpened - 1], b = opened[nOpened - 1];
-                    --nOpened;
+                    openedValue[o] = Merged;
                     break;
                 }
             out.Group(kn, ln, kp, lp, kr, lr, v);
         }
-        for (size_t o = 0; o < nOpened; ++o) out.Group(opened[o], openedValue[o]);
+        for (size_t o = 0; o < nOpened; ++o)
+            if (openedValue[o] != Merged) out.Group(opened[o], openedValue[o]);
     }
 
     // At the byte before the "EOF" offset, from every state, a bottom of the next byte's value opens
