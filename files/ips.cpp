@@ -394,15 +394,17 @@ private:
             for (uint32_t t = TopNone; t <= TopRLE; ++t) {
                 const TKey k = bare.Key[t];
                 dropFrom_[t] = prune && k != NoState ? Cost(CostOf(k) + BottomDropMargin) : NoState;
-                baseLen_[t] = TopLenOf(k);
-                anyLen_[t] = s.mode_ != Mode::Limited || baseLen_[t] + rest <= IPSMaxRecordLength;
+                // A bottom state that must not be the longer one stays when its top is shorter.
+                const bool anyLen = s.mode_ != Mode::Limited || TopLenOf(k) + rest <= IPSMaxRecordLength;
+                keepBelow_[t] = anyLen ? 0 : TopLenOf(k);
                 Put(t, k, bare.Link[t]);
             }
             Track(minPlain_, minPlainSlot_, bare.Key[TopPlain], TopPlain);
             Track(minRLE_, minRLESlot_, bare.Key[TopRLE], TopRLE);
         }
-        // Appends a group of tops over a bottom of the value when any of its states stays.
-        void Group(TKey none, TLink noneLink, TKey plain, TLink plainLink, TKey rle, TLink rleLink, uint32_t value) {
+        // Appends a group of tops over a bottom of the value when any of its states stays. Heavy edits run
+        // this millions of times: inlined, the writer's fields stay in registers.
+        [[gnu::always_inline]] void Group(TKey none, TLink noneLink, TKey plain, TLink plainLink, TKey rle, TLink rleLink, uint32_t value) {
             none = Kept(TopNone, none), plain = Kept(TopPlain, plain), rle = Kept(TopRLE, rle);
             if ((none & plain & rle) == NoState) return;
             const uint32_t base = static_cast<uint32_t>(GroupSlot(groups_));
@@ -428,7 +430,7 @@ private:
 
     private:
         TKey Kept(uint32_t t, TKey k) const {
-            return k >= dropFrom_[t] && (anyLen_[t] || TopLenOf(k) >= baseLen_[t]) ? NoState : k;
+            return k >= dropFrom_[t] && TopLenOf(k) >= keepBelow_[t] ? NoState : k;
         }
         void Put(uint32_t slot, TKey k, TLink link) {
             key_[slot] = k;
@@ -451,8 +453,7 @@ private:
         TKey minPlain_ = NoState, minRLE_ = NoState;
         uint32_t minPlainSlot_ = 0, minRLESlot_ = 0;
         std::array<TKey, 3> dropFrom_;
-        std::array<uint32_t, 3> baseLen_;
-        std::array<bool, 3> anyLen_;
+        std::array<uint32_t, 3> keepBelow_;
     };
 
     // Byte i: every top goes on, closes or opens anew; a bottom goes on or closes, or opens where it
