@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -33,7 +33,8 @@
 // value is that byte's. For each state we keep the cheapest way to reach it (ties: the shorter open
 // records, which leaves the most room below the 65535-byte limit). A bottom state that costs 8 or more
 // above the same top without a bottom is dropped: opening that bottom later, where it would first show,
-// costs no more. Apart from the record-length limit this finds the cheapest two-layer patch.
+// costs no more. Apart from the record-length limit, and two bottoms showing side by side in a gap of a
+// long changed stretch (see VariedJumpLength), this finds the cheapest two-layer patch.
 //
 // Three things keep it fast on large files without making the result larger:
 // - Changed bytes are grouped into clusters; an unchanged gap of 32 or more bytes in which every value
@@ -43,7 +44,8 @@
 // - Inside a cluster, the middle of a long stretch of equal edited bytes that are all changed or all
 //   unchanged is crossed in one step: there, opening a record never beats opening it at the stretch's last
 //   byte, so states only go on or close. So is the middle of a long stretch of changed bytes with no 4 equal
-//   in a row, where only plain records on top go on.
+//   in a row, where only plain records on top go on; without the limit, also across a byte left unchanged
+//   in it where closing the plain record around that byte cannot pay.
 // - A cluster that is one run of changed bytes, of at most 8 or without 4 equal bytes in a row, is one
 //   record: plain, or RLE when all its bytes are equal and there are more than 3.
 // None of these is applied near the offset that reads as "EOF", where records must start one byte early.
@@ -282,7 +284,9 @@ private:
 
     // Inside changed bytes with no 4 equal in a row, at least 4 from either end, only a plain record on top
     // pays: an RLE record there covers at most 3 bytes for 8, and closing the plain record to let a bottom
-    // record show through at most 3 bytes costs 6 to open it again. The length to cross so, or 0.
+    // record show through at most 3 bytes costs 6 to open it again. The length to cross so, or 0. (Two
+    // bottoms, one ending and one starting in the gap, can show 6: a bottom reaching from a run before the
+    // stretch and another reaching to a run after it save a byte that way. This does not look for that.)
     size_t VariedJumpLength(size_t i, size_t lo, size_t hi) {
         if (i < noVariedJumpBefore_ || i < lo + 4 + 3) return 0;
         // A byte that cannot be crossed keeps the 4 after it from starting a jump too.
