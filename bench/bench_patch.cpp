@@ -45,6 +45,25 @@ const TPatchPair& Pair() {
     return pair;
 }
 
+// A heavy hack of the same ROM: 100 KiB redrawn with new bytes (about one in 256 happens to stay as it
+// was), and 20 KiB cleared to one value with a few hundred bytes drawn into it.
+const TPatchPair& HeavyPair() {
+    static const TPatchPair pair = [] {
+        TPatchPair p;
+        p.clean = Pair().clean;
+        p.edited = p.clean;
+        const size_t size = p.clean.size();
+        std::mt19937 rng(77);
+        const size_t redrawn = std::min<size_t>(100 * 1024, size / 2);
+        for (size_t i = 16; i < 16 + redrawn; ++i) p.edited[i] = static_cast<uint8_t>(rng());
+        const size_t fill = std::min<size_t>(20 * 1024, size / 8), at = size - fill - 16;
+        std::fill_n(p.edited.begin() + static_cast<std::ptrdiff_t>(at), fill, 0xFF);
+        for (int k = 0; k < 300; ++k) p.edited[at + rng() % fill] = static_cast<uint8_t>(rng());
+        return p;
+    }();
+    return pair;
+}
+
 void MemcpyROM(benchmark::State& state) {
     const std::vector<uint8_t>& src = Pair().clean;
     std::vector<uint8_t> dst(src.size());
@@ -56,9 +75,9 @@ void MemcpyROM(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * src.size()));
 }
 
-template <std::vector<uint8_t> (*Create)(const std::vector<uint8_t>&, const std::vector<uint8_t>&)>
+template <std::vector<uint8_t> (*Create)(const std::vector<uint8_t>&, const std::vector<uint8_t>&), const TPatchPair& (*Of)() = Pair>
 void CreatePatchOfDemo(benchmark::State& state) {
-    const TPatchPair& p = Pair();
+    const TPatchPair& p = Of();
     size_t size = 0;
     for (auto _ : state) {
         const std::vector<uint8_t> patch = Create(p.clean, p.edited);
@@ -73,8 +92,10 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("MemcpyROM", MemcpyROM)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("CreateIPSPatch", CreatePatchOfDemo<CreateIPS>)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("CreateBPSPatch", CreatePatchOfDemo<CreateBPS>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("CreateIPSPatchHeavy", CreatePatchOfDemo<CreateIPS, HeavyPair>)->Unit(benchmark::kMicrosecond);
     ExtraRatios().push_back({"IPS patch: ROM, 300 edits, moved 4 KiB", "CreateIPSPatch", "MemcpyROM", ""});
     ExtraRatios().push_back({"BPS patch: the same pair", "CreateBPSPatch", "MemcpyROM", ""});
+    ExtraRatios().push_back({"IPS patch: ROM, 100 KiB redrawn, 20 KiB cleared", "CreateIPSPatchHeavy", "MemcpyROM", ""});
     return true;
 }();
 

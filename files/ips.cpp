@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
@@ -27,7 +33,8 @@
 // value is that byte's. For each state we keep the cheapest way to reach it (ties: the shorter open
 // records, which leaves the most room below the 65535-byte limit). A bottom state that costs 8 or more
 // above the same top without a bottom is dropped: opening that bottom later, where it would first show,
-// costs no more. Apart from the record-length limit this finds the cheapest two-layer patch.
+// costs no more. Apart from the record-length limit, and two bottoms showing side by side in a gap of a
+// long changed stretch (see VariedJumpLength), this finds the cheapest two-layer patch.
 //
 // Three things keep it fast on large files without making the result larger:
 // - Changed bytes are grouped into clusters; an unchanged gap of 32 or more bytes in which every value
@@ -37,7 +44,8 @@
 // - Inside a cluster, the middle of a long stretch of equal edited bytes that are all changed or all
 //   unchanged is crossed in one step: there, opening a record never beats opening it at the stretch's last
 //   byte, so states only go on or close. So is the middle of a long stretch of changed bytes with no 4 equal
-//   in a row, where only plain records on top go on.
+//   in a row, where only plain records on top go on; without the limit, also across a byte left unchanged
+//   in it where closing the plain record around that byte cannot pay.
 // - A cluster that is one run of changed bytes, of at most 8 or without 4 equal bytes in a row, is one
 //   record: plain, or RLE when all its bytes are equal and there are more than 3.
 // None of these is applied near the offset that reads as "EOF", where records must start one byte early.
@@ -73,7 +81,6 @@ size_t FirstNot(const uint8_t* p, size_t i, size_t end, uint8_t v) {
 }
 
 enum Top : uint32_t { TopNone = 0, TopPlain = 1, TopRLE = 2 };
-constexpr uint32_t TopOpened = 1, BottomOpened = 2;
 constexpr uint32_t BottomDropMargin = 8;
 constexpr size_t ClusterGap = 32;
 constexpr size_t MinJump = 16;
@@ -105,15 +112,23 @@ struct TLayer {
     std::array<TKey, GroupSlot(256)> Key;
     std::array<uint32_t, 256> Value;  // of each group's bottom
     size_t Groups = 0;
+    uint32_t Longest = 0;  // record, top or bottom, of any state
+    // The cheapest plain and RLE tops, over any bottom or none, without their bottom's length (the first
+    // slot of equal ones); NoState when there are none.
+    TKey MinPlain = NoState, MinRLE = NoState;
+    uint32_t MinPlainSlot = 0, MinRLESlot = 0;
 };
 
-// What the walk back needs of a state, kept for every step in 32 bits: the slot it came from in the
-// previous step (bits 0-15), which records opened here (16-17), and the bottom's value (24-31).
-using TLink = uint32_t;
-constexpr TLink Link(uint32_t from, uint32_t opened = 0) { return from | opened << 16; }
-uint32_t FromOf(TLink l) { return l & 0xFFFF; }
-uint32_t OpenedOf(TLink l) { return (l >> 16) & 3; }
-uint8_t ValueOf(TLink l) { return static_cast<uint8_t>(l >> 24); }
+// What the walk back needs of a state, kept for every step in 16 bits (heavy edits make millions): the
+// slot it came from in the previous step (bits 0-9), and which records opened here (10-12). A bottom
+// opens where it first shows, so its value is the edited byte there, or the next one for a bottom opened
+// early before the "EOF" offset.
+using TLink = uint16_t;
+constexpr uint32_t TopOpened = 1, BottomOpened = 2, OpenedForNext = 4;
+constexpr TLink Link(uint32_t from, uint32_t opened = 0) { return static_cast<TLink>(from | opened << 10); }
+uint32_t FromOf(TLink l) { return l & 0x3FF; }
+uint32_t OpenedOf(TLink l) { return l >> 10; }
+static_assert(GroupSlot(256) <= 0x400);
 
 // The three tops over one bottom (or over none) as a step makes them.
 struct TTops {
@@ -134,10 +149,34 @@ struct TFound {
     uint8_t Value;  // RLE records
 };
 
+// Storage for links. Heavy edits fill many large chunks: on Linux these ask for huge pages, since
+// faulting in small pages one by one cost more than the search itself.
+constexpr size_t SmallChunk = size_t{1} << 15, LargeChunk = size_t{1} << 20;
+struct TChunk {
+    struct TFree {
+        void operator()(TLink* p) const { std::free(p); }
+    };
+    std::unique_ptr<TLink[], TFree> Memory;
+    TLink* Links;
+    size_t Size;
+    explicit TChunk(size_t size) : Size(size) {
+        const size_t bytes = size * sizeof(TLink);
+        void* p = nullptr;
+#if defined(__linux__)
+        constexpr size_t Huge = size_t{2} << 20;
+        if (bytes % Huge == 0 && (p = std::aligned_alloc(Huge, bytes)) != nullptr) ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        if (!p) p = std::malloc(bytes);
+        if (!p) throw std::bad_alloc();
+        Memory.reset(static_cast<TLink*>(p));
+        Links = Memory.get();
+    }
+};
+
 // One step of the search: a single position, or the middle of a stretch crossed at once.
 struct TStep {
     size_t Pos, Len;
-    size_t First;  // index of its first link
+    const TLink* Links;  // one a slot
 };
 
 class TClusterSolver {
@@ -172,10 +211,12 @@ private:
     void Run(size_t lo, size_t hi, Mode mode) {
         mode_ = mode;
         limit_ = mode == Mode::Unlimited ? UnlimitedLength : IPSMaxRecordLength;
-        linkLen_ = 0;
+        chunk_ = chunkUsed_ = 0;
         steps_.clear();
         // Before lo: nothing open.
         cur_->Groups = 0;
+        cur_->Longest = 0;
+        cur_->MinPlain = cur_->MinRLE = NoState;
         cur_->Key[TopNone] = bestKey_ = 0;
         cur_->Key[TopPlain] = cur_->Key[TopRLE] = NoState;
         bestSlot_ = TopNone;
@@ -205,11 +246,16 @@ private:
     // Without a limit, lengths only break ties: every so often they are made shorter by the distance
     // covered since, down to 0, so that they never fill their bits.
     void Shorten(uint32_t by) {
-        for (size_t s = 0; s < GroupSlot(cur_->Groups); ++s) {
-            TKey& k = cur_->Key[s];
+        TLayer& l = *cur_;
+        l.Longest = l.Longest > by ? l.Longest - by : 0;
+        l.MinPlain = l.MinRLE = NoState;
+        for (uint32_t s = 0; s < GroupSlot(l.Groups); ++s) {
+            TKey& k = l.Key[s];
             if (k == NoState) continue;
             const uint32_t top = TopLenOf(k), bottom = BottomLenOf(k);
             k = (k & CostMask) | TopLen(top > by ? top - by : 0) | (bottom > by ? bottom - by : 0);
+            if (TopOfSlot(s) == TopPlain && (k & ~LenMask) < l.MinPlain) l.MinPlain = k & ~LenMask, l.MinPlainSlot = s;
+            if (TopOfSlot(s) == TopRLE && (k & ~LenMask) < l.MinRLE) l.MinRLE = k & ~LenMask, l.MinRLESlot = s;
         }
     }
 
@@ -227,9 +273,7 @@ private:
     // Records do not come near the length limit inside a jump: where they must be split, every position
     // is a choice. The room a jump has, 0 for none.
     size_t JumpRoom() const {
-        uint32_t longest = 0;
-        for (size_t s = 0; s < GroupSlot(cur_->Groups); ++s)
-            if (cur_->Key[s] != NoState) longest = std::max({longest, TopLenOf(cur_->Key[s]), BottomLenOf(cur_->Key[s])});
+        const uint32_t longest = cur_->Longest;
         if (longest + LimitMargin + MinJump + 1 >= limit_) return 0;
         const size_t room = limit_ - LimitMargin - longest;
         // Without a limit, jumps stay short enough for lengths to be shortened in time.
@@ -240,18 +284,21 @@ private:
 
     // Inside changed bytes with no 4 equal in a row, at least 4 from either end, only a plain record on top
     // pays: an RLE record there covers at most 3 bytes for 8, and closing the plain record to let a bottom
-    // record show through at most 3 bytes costs 6 to open it again. The length to cross so, or 0.
+    // record show through at most 3 bytes costs 6 to open it again. The length to cross so, or 0. (Two
+    // bottoms, one ending and one starting in the gap, can show 6: a bottom reaching from a run before the
+    // stretch and another reaching to a run after it save a byte that way. This does not look for that.)
     size_t VariedJumpLength(size_t i, size_t lo, size_t hi) {
-        if (i < noVariedJumpBefore_ || i < lo + 4 + 3 || !Must(i) || FourEqual(i)) return 0;
-        for (size_t k = i - 4; k < i; ++k)
-            if (!Must(k) || FourEqual(k)) return 0;
+        if (i < noVariedJumpBefore_ || i < lo + 4 + 3) return 0;
+        // A byte that cannot be crossed keeps the 4 after it from starting a jump too.
+        for (size_t k = i + 1; k-- > i - 4;)
+            if (!Must(k) || FourEqual(k)) {
+                noVariedJumpBefore_ = k + 5;
+                return 0;
+            }
         const size_t room = JumpRoom();
         if (room == 0) return 0;
-        size_t end = i;
         const size_t limit = std::min(hi, i + room + 4);
-        // Up to the first byte of 4 equal ones, or the first unchanged byte.
-        while (end < limit && Must(end) && !FourEqual(end)) ++end;
-        const size_t stop = end;
+        size_t stop = VariedEnd(i, limit), end = stop;
         if (end < hi && end < limit && Must(end)) end -= 3;
         if (NearEOF(i, end) || end < i + 4 + MinJump) {
             // The later bytes of these changed ones stop there too, with less to cross. (The room shrinks
@@ -259,7 +306,42 @@ private:
             if (stop < limit && !NearEOF(i, stop)) noVariedJumpBefore_ = stop;
             return 0;
         }
+        // Heavy rewrites leave about one byte in 256 as it was. Such a byte, with long changed stretches
+        // on both sides that would each be crossed anyway, is crossed with them when nothing around it can
+        // pay for closing the plain record (see Crossable). Not with the limit: there a record that must
+        // be split somewhere is best split at such a byte.
+        while (mode_ != Mode::Limited && end == stop && stop < limit && !Must(stop)) {
+            const size_t x = stop, next = VariedEnd(x + 1, limit);
+            size_t nextEnd = next;
+            if (next < hi && next < limit && Must(next)) nextEnd -= 3;
+            // The stretch after x must be one that would be crossed from x + 5, with room to spare.
+            if (nextEnd < x + 5 + 4 + MinJump + 2 || NearEOF(i, nextEnd) || !Crossable(x)) break;
+            stop = next, end = nextEnd;
+        }
         return std::min(end - 4 - i, room);
+    }
+
+    // The first position from i, at most limit, that is unchanged or the last of 4 equal bytes.
+    size_t VariedEnd(size_t i, size_t limit) const {
+        while (i < limit && Must(i) && !FourEqual(i)) ++i;
+        return i;
+    }
+
+    // Whether a plain record on top going on over the unchanged byte x, amid changed bytes with no 4 equal
+    // in a row, is never worse than closing it there. Closing it costs 5 to reopen and lets through a gap
+    // within the 4 bytes either side: x, left as it is or under a bottom of its value; under the bottom
+    // open before the gap and the one open after it, equal bytes; anything else costs 8 (an RLE record
+    // on top, or a bottom that opens and closes within the gap). So the gap pays only when it can show 5
+    // bytes in two runs of equal bytes, or in x and up to two runs of equal bytes beside it.
+    bool Crossable(size_t x) const {
+        for (size_t a = x - 4; a <= x; ++a) {
+            int runs = 1, beside = 0;
+            for (size_t k = a + 1; k < a + 5; ++k) runs += edited_[k] != edited_[k - 1];
+            for (size_t k = a; k < a + 5; ++k)
+                if (k != x && (k == a || k == x + 1 || edited_[k] != edited_[k - 1])) ++beside;
+            if (runs <= 2 || beside <= 2) return false;
+        }
+        return true;
     }
 
     // The middle of a stretch of equal edited bytes with one changed-or-not flag, when long enough: the
@@ -311,44 +393,57 @@ private:
         // bare: the tops without a bottom; maxGroups: at most this many groups follow.
         TStepWriter(TClusterSolver& s, size_t pos, size_t len, bool prune, size_t rest, const TTops& bare, size_t maxGroups)
             : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()) {
-            s.steps_.push_back({pos, len, s.linkLen_});
-            link_ = s.Links(s.linkLen_ + GroupSlot(maxGroups)) + s.linkLen_;
+            link_ = s.Links(GroupSlot(maxGroups));
+            s.steps_.push_back({pos, len, link_});
             for (uint32_t t = TopNone; t <= TopRLE; ++t) {
                 const TKey k = bare.Key[t];
                 dropFrom_[t] = prune && k != NoState ? Cost(CostOf(k) + BottomDropMargin) : NoState;
-                baseLen_[t] = TopLenOf(k);
-                anyLen_[t] = s.mode_ != Mode::Limited || baseLen_[t] + rest <= IPSMaxRecordLength;
+                // A bottom state that must not be the longer one stays when its top is shorter.
+                const bool anyLen = s.mode_ != Mode::Limited || TopLenOf(k) + rest <= IPSMaxRecordLength;
+                keepBelow_[t] = anyLen ? 0 : TopLenOf(k);
                 Put(t, k, bare.Link[t]);
             }
+            Track(minPlain_, minPlainSlot_, bare.Key[TopPlain], TopPlain);
+            Track(minRLE_, minRLESlot_, bare.Key[TopRLE], TopRLE);
         }
-        // Appends a group of tops over a bottom of the value when any of its states stays.
-        void Group(TKey none, TLink noneLink, TKey plain, TLink plainLink, TKey rle, TLink rleLink, uint32_t value) {
+        // Appends a group of tops over a bottom of the value when any of its states stays. Heavy edits run
+        // this millions of times: inlined, the writer's fields stay in registers.
+        [[gnu::always_inline]] void Group(TKey none, TLink noneLink, TKey plain, TLink plainLink, TKey rle, TLink rleLink, uint32_t value) {
             none = Kept(TopNone, none), plain = Kept(TopPlain, plain), rle = Kept(TopRLE, rle);
             if ((none & plain & rle) == NoState) return;
             const uint32_t base = static_cast<uint32_t>(GroupSlot(groups_));
             value_[groups_++] = value;
-            Put(base + TopNone, none, noneLink | value << 24);
-            Put(base + TopPlain, plain, plainLink | value << 24);
-            Put(base + TopRLE, rle, rleLink | value << 24);
+            Put(base + TopNone, none, noneLink);
+            Put(base + TopPlain, plain, plainLink);
+            Put(base + TopRLE, rle, rleLink);
+            Track(minPlain_, minPlainSlot_, plain, base + TopPlain);
+            Track(minRLE_, minRLESlot_, rle, base + TopRLE);
         }
         void Group(const TTops& tops, uint32_t value) {
             Group(tops.Key[TopNone], tops.Link[TopNone], tops.Key[TopPlain], tops.Link[TopPlain], tops.Key[TopRLE], tops.Link[TopRLE], value);
         }
         ~TStepWriter() {
             solver_.next_->Groups = groups_;
-            solver_.linkLen_ += GroupSlot(groups_);
+            solver_.next_->Longest = longest_;
+            solver_.next_->MinPlain = minPlain_, solver_.next_->MinPlainSlot = minPlainSlot_;
+            solver_.next_->MinRLE = minRLE_, solver_.next_->MinRLESlot = minRLESlot_;
+            solver_.chunkUsed_ += GroupSlot(groups_);
             solver_.bestKey_ = bestKey_;
             solver_.bestSlot_ = bestSlot_;
         }
 
     private:
         TKey Kept(uint32_t t, TKey k) const {
-            return k >= dropFrom_[t] && (anyLen_[t] || TopLenOf(k) >= baseLen_[t]) ? NoState : k;
+            return k >= dropFrom_[t] && TopLenOf(k) >= keepBelow_[t] ? NoState : k;
         }
         void Put(uint32_t slot, TKey k, TLink link) {
             key_[slot] = k;
             link_[slot] = link;
             if (k < bestKey_) bestKey_ = k, bestSlot_ = slot;
+            if (k != NoState) longest_ = std::max({longest_, TopLenOf(k), BottomLenOf(k)});
+        }
+        static void Track(TKey& min, uint32_t& minSlot, TKey k, uint32_t slot) {
+            if (k != NoState && (k & ~LenMask) < min) min = k & ~LenMask, minSlot = slot;
         }
 
         TClusterSolver& solver_;
@@ -358,9 +453,11 @@ private:
         size_t groups_ = 0;
         TKey bestKey_ = NoState;
         uint32_t bestSlot_ = 0;
+        uint32_t longest_ = 0;
+        TKey minPlain_ = NoState, minRLE_ = NoState;
+        uint32_t minPlainSlot_ = 0, minRLESlot_ = 0;
         std::array<TKey, 3> dropFrom_;
-        std::array<uint32_t, 3> baseLen_;
-        std::array<bool, 3> anyLen_;
+        std::array<uint32_t, 3> keepBelow_;
     };
 
     // Byte i: every top goes on, closes or opens anew; a bottom goes on or closes, or opens where it
@@ -385,17 +482,28 @@ private:
             bare.Offer(TopPlain, gc + Cost(6) + TopLen(1), Link(g, TopOpened));
             bare.Offer(TopRLE, gc + Cost(8) + TopLen(1), Link(g, TopOpened));
         }
-        // Tops that go on, their bottom closed. (A missing state's lengths are too long to go on.)
-        for (uint32_t s = TopPlain; s < slots; s += 3)
-            if (TopLenOf(key[s]) < plainLimit) bare.Offer(TopPlain, (key[s] + Cost(1) + TopLen(1)) & ~LenMask, s);
-        if (sameAsPrev)
-            for (uint32_t s = TopRLE; s < slots; s += 3)
-                if (TopLenOf(key[s]) < limit_) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, s);
+        // Tops that go on, their bottom closed: the cheapest, unless it is too long to go on. (A missing
+        // state's lengths are too long to go on.)
+        if (from.MinPlain != NoState) {
+            if (TopLenOf(from.MinPlain) < plainLimit)
+                bare.Offer(TopPlain, from.MinPlain + Cost(1) + TopLen(1), from.MinPlainSlot);
+            else
+                for (uint32_t s = TopPlain; s < slots; s += 3)
+                    if (TopLenOf(key[s]) < plainLimit) bare.Offer(TopPlain, (key[s] + Cost(1) + TopLen(1)) & ~LenMask, s);
+        }
+        if (sameAsPrev && from.MinRLE != NoState) {
+            if (TopLenOf(from.MinRLE) < limit_)
+                bare.Offer(TopRLE, from.MinRLE + TopLen(1), from.MinRLESlot);
+            else
+                for (uint32_t s = TopRLE; s < slots; s += 3)
+                    if (TopLenOf(key[s]) < limit_) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, s);
+        }
 
         // Bottoms opened here: one of e where it shows, and before the "EOF" offset one of the next byte's
         // value that would show first there.
         std::array<TTops, 2> opened;
         std::array<uint32_t, 2> openedValue{};
+        constexpr uint32_t Merged = 0x100;  // into an open bottom of its value
         size_t nOpened = 0;
         if (canOpen) {
             openedValue[nOpened] = e;
@@ -438,17 +546,17 @@ private:
             }
             for (size_t o = 0; o < nOpened; ++o)
                 if (openedValue[o] == v) {
-                    TTops& b = opened[o];
+                    const TTops& b = opened[o];
                     if (b.Key[TopNone] < kn) kn = b.Key[TopNone], ln = b.Link[TopNone];
                     if (b.Key[TopPlain] < kp) kp = b.Key[TopPlain], lp = b.Link[TopPlain];
                     if (b.Key[TopRLE] < kr) kr = b.Key[TopRLE], lr = b.Link[TopRLE];
-                    openedValue[o] = openedValue[nOpened - 1], b = opened[nOpened - 1];
-                    --nOpened;
+                    openedValue[o] = Merged;
                     break;
                 }
             out.Group(kn, ln, kp, lp, kr, lr, v);
         }
-        for (size_t o = 0; o < nOpened; ++o) out.Group(opened[o], openedValue[o]);
+        for (size_t o = 0; o < nOpened; ++o)
+            if (openedValue[o] != Merged) out.Group(opened[o], openedValue[o]);
     }
 
     // At the byte before the "EOF" offset, from every state, a bottom of the next byte's value opens
@@ -460,11 +568,12 @@ private:
             if (p == NoState) continue;
             const TKey base = (p & CostMask) + Cost(8) + 1;  // the bottom opened
             const uint32_t top = TopOfSlot(s), topLen = TopLenOf(p);
-            if (top == TopPlain && topLen < plainLimit) over.Offer(TopPlain, base + Cost(1) + TopLen(topLen + 1), Link(s, BottomOpened));
-            if (top == TopRLE && sameAsPrev && topLen < limit_) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(s, BottomOpened));
-            if (showsHere) over.Offer(TopNone, base, Link(s, BottomOpened));
-            over.Offer(TopPlain, base + Cost(6) + TopLen(1), Link(s, TopOpened | BottomOpened));
-            over.Offer(TopRLE, base + Cost(8) + TopLen(1), Link(s, TopOpened | BottomOpened));
+            constexpr uint32_t early = BottomOpened | OpenedForNext;
+            if (top == TopPlain && topLen < plainLimit) over.Offer(TopPlain, base + Cost(1) + TopLen(topLen + 1), Link(s, early));
+            if (top == TopRLE && sameAsPrev && topLen < limit_) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(s, early));
+            if (showsHere) over.Offer(TopNone, base, Link(s, early));
+            over.Offer(TopPlain, base + Cost(6) + TopLen(1), Link(s, TopOpened | early));
+            over.Offer(TopRLE, base + Cost(8) + TopLen(1), Link(s, TopOpened | early));
         }
     }
 
@@ -518,16 +627,11 @@ private:
         }
     }
 
-    // Room for n links.
+    // Room for n links, which stays where it is. A step never needs more than a small chunk holds.
     TLink* Links(size_t n) {
-        if (n > linkCap_) {
-            const size_t cap = std::max(n, 2 * linkCap_ + 4096);
-            auto grown = std::make_unique_for_overwrite<TLink[]>(cap);
-            std::copy_n(links_.get(), linkLen_, grown.get());
-            links_ = std::move(grown);
-            linkCap_ = cap;
-        }
-        return links_.get();
+        if (chunk_ < chunks_.size() && chunkUsed_ + n > chunks_[chunk_].Size) ++chunk_, chunkUsed_ = 0;
+        if (chunk_ == chunks_.size()) chunks_.push_back(TChunk(chunks_.empty() ? SmallChunk : LargeChunk));
+        return chunks_[chunk_].Links + chunkUsed_;
     }
 
     // Walks back from the cheapest final state, calling found(bottom layer?, record) for each record of
@@ -538,7 +642,7 @@ private:
         uint32_t slot = bestSlot_;
         for (size_t s = steps_.size(); s-- > 0;) {
             const TStep& st = steps_[s];
-            const TLink n = links_[st.First + slot];
+            const TLink n = st.Links[slot];
             // The state before the first step: nothing open, slot 0.
             const uint32_t p = s > 0 ? FromOf(n) : 0;
             const uint32_t nTop = TopOfSlot(slot), pTop = TopOfSlot(p);
@@ -547,7 +651,10 @@ private:
             if (nTop != TopNone && (OpenedOf(n) & TopOpened))
                 found(false, TFound{pos, static_cast<uint32_t>(topEnd - st.Pos), nTop == TopRLE, edited_[st.Pos]});
             if (pTop != TopNone && (nTop == TopNone || (OpenedOf(n) & TopOpened))) topEnd = st.Pos;
-            if (nBottom && (OpenedOf(n) & BottomOpened)) found(true, TFound{pos, static_cast<uint32_t>(bottomEnd - st.Pos), true, ValueOf(n)});
+            if (nBottom && (OpenedOf(n) & BottomOpened)) {
+                const uint8_t value = edited_[(OpenedOf(n) & OpenedForNext) ? st.Pos + 1 : st.Pos];
+                found(true, TFound{pos, static_cast<uint32_t>(bottomEnd - st.Pos), true, value});
+            }
             if (pBottom && (!nBottom || (OpenedOf(n) & BottomOpened))) bottomEnd = st.Pos;
             slot = p;
         }
@@ -565,9 +672,9 @@ private:
     uint32_t bestSlot_ = 0;
     // Positions before these cannot start a jump (see JumpLength and VariedJumpLength).
     size_t noStretchJumpBefore_ = 0, noVariedJumpBefore_ = 0;
-    // The links of every step, and the steps.
-    std::unique_ptr<TLink[]> links_;
-    size_t linkLen_ = 0, linkCap_ = 0;
+    // The links of every step in chunks (kept for the next run), and the steps.
+    std::vector<TChunk> chunks_;
+    size_t chunk_ = 0, chunkUsed_ = 0;
     std::vector<TStep> steps_;
 };
 

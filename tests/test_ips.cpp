@@ -271,6 +271,41 @@ TEST(IPS, ClustersAndLongStretchesCostNothing) {
     }
 }
 
+// A byte left as it was amid rewritten ones is crossed with them only where closing the plain record over
+// it cannot pay. Here a run of $11 and a run of $22 lie either side of 120 rewritten bytes with one unchanged
+// byte x in the middle; next to x, a bytes of $11 before and b of $22 after. One plain record across costs
+// 8 + (5 + 120) + 8. Split at x, with the runs' RLE records reaching under the plain records to show
+// through next to x, it costs 8 + (5 + 60 - a) + 8 + (5 + 59 - b): cheaper when a + b > 4.
+TEST(IPS, AnUnchangedByteAmidRewrittenOnesSplitsThePlainRecordOnlyWhenThatPays) {
+    struct Case {
+        size_t before, after;
+        bool runs;
+    };
+    const Case cases[] = {{0, 0, true}, {1, 1, true}, {2, 2, true}, {3, 1, true}, {1, 3, true},
+                          {3, 2, true}, {2, 3, true}, {3, 3, true}, {0, 0, false}, {3, 3, false}};
+    const size_t x = 1100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " before, " + std::to_string(c.after) + " after" + (c.runs ? "" : ", no runs"));
+        Bytes clean(4000);
+        for (size_t i = 0; i < clean.size(); ++i) clean[i] = static_cast<uint8_t>(i * 37 + 11 + i / 7);
+        Bytes edited = clean;
+        for (size_t i = 1040; i < 1160; ++i)
+            if (i != x) edited[i] = static_cast<uint8_t>((i * 13 + 5) ^ (static_cast<uint8_t>(i * 13 + 5) == clean[i] ? 0x80 : 0));
+        std::fill_n(edited.begin() + x - c.before, c.before, 0x11);
+        std::fill_n(edited.begin() + x + 1, c.after, 0x22);
+        size_t expected = 5 + 120;
+        if (c.runs) {
+            std::fill_n(edited.begin() + 1000, 40, 0x11);
+            std::fill_n(edited.begin() + 1160, 40, 0x22);
+            expected = std::min<size_t>(8 + expected + 8, 8 + (5 + 60 - c.before) + 8 + (5 + 59 - c.after));
+        }
+        ASSERT_EQ(edited[x], clean[x]);
+        const Bytes patch = CreateIPS(clean, edited);
+        EXPECT_EQ(patch.size(), 5 + expected + 3);
+        EXPECT_EQ(ApplyIPS(patch, clean), edited);
+    }
+}
+
 TEST(IPS, NoRecordStartsAtTheEOFOffset) {
     struct Case {
         const char* name;
