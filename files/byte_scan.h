@@ -1,0 +1,54 @@
+#pragma once
+// Scans over bytes eight at a time, for the patch writers' searches.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Eight bytes at a time: a word of one byte value, and whether a word has a zero byte.
+inline constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+inline uint64_t Broadcast(uint8_t v) { return Ones * v; }
+inline uint64_t Load(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline bool HasZeroByte(uint64_t x) { return ((x - Ones) & ~x & Highs) != 0; }
+
+// The first position in [i, end) whose byte is not v; end when none. Blocks go through memcmp, which the
+// C library runs wide.
+inline size_t FirstNot(const uint8_t* p, size_t i, size_t end, uint8_t v) {
+    const uint64_t b = Broadcast(v);
+    // Most stretches are short: a few words first.
+    int words = 0;
+    while (words < 4 && i + 8 <= end && Load(p + i) == b) i += 8, ++words;
+    constexpr size_t Block = 256;
+    if (words == 4 && i + Block <= end) {
+        uint8_t pattern[Block];
+        std::memset(pattern, v, Block);
+        while (i + Block <= end && std::memcmp(p + i, pattern, Block) == 0) i += Block;
+    }
+    while (i + 8 <= end && Load(p + i) == b) i += 8;
+    while (i < end && p[i] == v) ++i;
+    return i;
+}
+
+// The first position at or after i, below end, where a and b differ; end when none.
+inline size_t NextDifference(const uint8_t* a, const uint8_t* b, size_t i, size_t end) {
+    while (i + 256 <= end && std::memcmp(a + i, b + i, 256) == 0) i += 256;
+    while (i + 8 <= end) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+        i += 8;
+    }
+    while (i < end && a[i] == b[i]) ++i;
+    return i;
+}
+
+inline size_t NextSame(const uint8_t* a, const uint8_t* b, size_t i, size_t end) {
+    while (i + 8 <= end && !HasZeroByte(Load(a + i) ^ Load(b + i))) i += 8;
+    while (i < end && a[i] != b[i]) ++i;
+    return i;
+}

@@ -1,0 +1,657 @@
+#include "files/ips_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "files/byte_scan.h"
+#include "files/ips.h"
+#include "rom/Errors.h"
+
+// Cost model: a plain record costs 5 + n bytes, an RLE record 8; "PATCH", "EOF" and the truncation size
+// are fixed. Records apply in order, so a patch may lay records in two layers: a bottom layer of RLE
+// records, and on top of it plain and RLE records that overwrite part of them. A long run of one value
+// with a few other bytes inside is then one RLE record plus small records on top, instead of a chain of
+// RLE and plain records. Within each layer records do not overlap.
+//
+// We find the cheapest such patch by dynamic programming over the byte positions. A state is what is open
+// at a position: top layer none / plain / RLE, bottom layer none or an RLE record of some value. A byte must
+// end up equal to the edited file: under an open top record it is (plain records copy the edited bytes, RLE
+// records only continue over equal bytes); otherwise the bottom record's value must match it, or, with
+// nothing open, the clean byte must already be right. A bottom record starts where it first shows, so its
+// value is that byte's. For each state we keep the cheapest way to reach it (ties: the shorter open
+// records, which leaves the most room below the 65535-byte limit). A bottom state that costs 8 or more
+// above the same top without a bottom is dropped: opening that bottom later, where it would first show,
+// costs no more. Apart from the record-length limit, and two bottoms showing side by side in a gap of a
+// long changed stretch (see VariedJumpLength), this finds the cheapest two-layer patch.
+//
+// Three things keep it fast on large files without making the result larger:
+// - Changed bytes are grouped into clusters; an unchanged gap of 32 or more bytes in which every value
+//   leaves at least 3 other bytes separates clusters, which are solved one by one. Across such a gap no
+//   record pays: a plain record split in two saves the gap's length less 5, and a bottom record split in
+//   two (8) saves the top records that hid the other bytes (at least 8).
+// - Inside a cluster, the middle of a long stretch of equal edited bytes that are all changed or all
+//   unchanged is crossed in one step: there, opening a record never beats opening it at the stretch's last
+//   byte, so states only go on or close. So is the middle of a long stretch of changed bytes with no 4 equal
+//   in a row, where only plain records on top go on; without the limit, also across a byte left unchanged
+//   in it where closing the plain record around that byte cannot pay.
+// - A cluster that is one run of changed bytes, of at most 8 or without 4 equal bytes in a row, is one
+//   record: plain, or RLE when all its bytes are equal and there are more than 3.
+// None of these is applied near the offset that reads as "EOF", where records must start one byte early.
+
+namespace {
+
+enum Top : uint32_t { TopNone = 0, TopPlain = 1, TopRLE = 2 };
+constexpr uint32_t BottomDropMargin = 8;
+constexpr size_t MinJump = 16;
+constexpr uint32_t LimitMargin = 64;
+// Without a limit: the length no record reaches, and the longest jump between shortenings of lengths.
+constexpr uint32_t UnlimitedLength = 0x1FFFE;
+constexpr size_t UnlimitedJump = 0x8000;
+
+// A state's cost and the lengths of its open records in one word, so that one comparison orders states:
+// the cheapest, then the shorter top record, then the shorter bottom record (which leaves the most room
+// below the 65535-byte limit). Costs count from the cluster's start; 30 bits hold any.
+using TKey = uint64_t;
+constexpr int CostShift = 34, TopShift = 17;
+constexpr TKey LenMask = 0x1FFFF, TopMask = LenMask << TopShift, CostMask = ~(TopMask | LenMask);
+// No state: above every real one, and its lengths read as too long to go on.
+constexpr TKey NoState = ~TKey{0};
+constexpr TKey Cost(uint32_t c) { return TKey{c} << CostShift; }
+constexpr TKey TopLen(uint32_t n) { return TKey{n} << TopShift; }
+uint32_t CostOf(TKey k) { return static_cast<uint32_t>(k >> CostShift); }
+uint32_t TopLenOf(TKey k) { return static_cast<uint32_t>((k >> TopShift) & LenMask); }
+uint32_t BottomLenOf(TKey k) { return static_cast<uint32_t>(k & LenMask); }
+
+// The states at one position sit in slots: 0-2 the tops (none, plain, RLE) without a bottom record,
+// 3 + 3k + top the tops over the bottom of group k, one group for each bottom value that is open.
+constexpr size_t GroupSlot(size_t k) { return 3 + 3 * k; }
+constexpr uint32_t TopOfSlot(uint32_t s) { return s < 3 ? s : (s - 3) % 3; }
+
+struct TLayer {
+    std::array<TKey, GroupSlot(256)> Key;
+    std::array<uint32_t, 256> Value;  // of each group's bottom
+    size_t Groups = 0;
+    uint32_t Longest = 0;  // record, top or bottom, of any state
+    // The cheapest plain and RLE tops, over any bottom or none, without their bottom's length (the first
+    // slot of equal ones); NoState when there are none.
+    TKey MinPlain = NoState, MinRLE = NoState;
+    uint32_t MinPlainSlot = 0, MinRLESlot = 0;
+};
+
+// What the walk back needs of a state, kept for every step in 16 bits (heavy edits make millions): the
+// slot it came from in the previous step (bits 0-9), and which records opened here (10-12). A bottom
+// opens where it first shows, so its value is the edited byte there, or the next one for a bottom opened
+// early before the "EOF" offset.
+using TLink = uint16_t;
+constexpr uint32_t TopOpened = 1, BottomOpened = 2, OpenedForNext = 4;
+constexpr TLink Link(uint32_t from, uint32_t opened = 0) { return static_cast<TLink>(from | opened << 10); }
+uint32_t FromOf(TLink l) { return l & 0x3FF; }
+uint32_t OpenedOf(TLink l) { return l >> 10; }
+static_assert(GroupSlot(256) <= 0x400);
+
+// The three tops over one bottom (or over none) as a step makes them.
+struct TTops {
+    std::array<TKey, 3> Key{NoState, NoState, NoState};
+    std::array<TLink, 3> Link{};
+    void Offer(uint32_t top, TKey key, TLink link) {
+        if (key < Key[top]) Key[top] = key, Link[top] = link;
+    }
+    void Offer(const TTops& o) {
+        for (uint32_t t = TopNone; t <= TopRLE; ++t) Offer(t, o.Key[t], o.Link[t]);
+    }
+};
+
+using TFound = TIPSFound;
+
+// Storage for links. Heavy edits fill many large chunks: on Linux these ask for huge pages, since
+// faulting in small pages one by one cost more than the search itself.
+constexpr size_t SmallChunk = size_t{1} << 15, LargeChunk = size_t{1} << 20;
+struct TChunk {
+    struct TFree {
+        void operator()(TLink* p) const { std::free(p); }
+    };
+    std::unique_ptr<TLink[], TFree> Memory;
+    TLink* Links;
+    size_t Size;
+    explicit TChunk(size_t size) : Size(size) {
+        const size_t bytes = size * sizeof(TLink);
+        void* p = nullptr;
+#if defined(__linux__)
+        constexpr size_t Huge = size_t{2} << 20;
+        if (bytes % Huge == 0 && (p = std::aligned_alloc(Huge, bytes)) != nullptr) ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        if (!p) p = std::malloc(bytes);
+        if (!p) throw std::bad_alloc();
+        Memory.reset(static_cast<TLink*>(p));
+        Links = Memory.get();
+    }
+};
+
+// One step of the search: a single position, or the middle of a stretch crossed at once.
+struct TStep {
+    size_t Pos, Len;
+    const TLink* Links;  // one a slot
+};
+
+class TClusterSolver {
+public:
+    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited)
+        : clean_(clean), edited_(edited), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]) {}
+
+    // Appends the records for [lo, hi): bottom layer to 'bottom', top layer to 'top'.
+    //
+    // A cluster longer than a record can be is first solved as if records had no length limit: when that
+    // cheapest patch keeps to the limit anyway, nothing cheaper keeps to it. Otherwise it is solved again
+    // with the limit, keeping a bottom state whose top is shorter than the same top without a bottom.
+    void Solve(size_t lo, size_t hi, std::vector<TFound>& bottom, std::vector<TFound>& top) {
+        hi_ = hi;
+        if (hi - lo <= IPSMaxRecordLength) {
+            Run(lo, hi, Mode::Short);
+        } else {
+            Run(lo, hi, Mode::Unlimited);
+            if (!Fits()) Run(lo, hi, Mode::Limited);
+        }
+        const size_t bottoms = bottom.size(), tops = top.size();
+        Walk([&](bool inBottom, const TFound& r) { (inBottom ? bottom : top).push_back(r); });
+        std::reverse(bottom.begin() + static_cast<std::ptrdiff_t>(bottoms), bottom.end());
+        std::reverse(top.begin() + static_cast<std::ptrdiff_t>(tops), top.end());
+    }
+
+private:
+    // Short: no record can reach the limit. Unlimited: records may be longer (lengths only break ties).
+    // Limited: records keep to the limit in a cluster where they could pass it.
+    enum class Mode { Short, Unlimited, Limited };
+
+    void Run(size_t lo, size_t hi, Mode mode) {
+        mode_ = mode;
+        limit_ = mode == Mode::Unlimited ? UnlimitedLength : IPSMaxRecordLength;
+        chunk_ = chunkUsed_ = 0;
+        steps_.clear();
+        // Before lo: nothing open.
+        cur_->Groups = 0;
+        cur_->Longest = 0;
+        cur_->MinPlain = cur_->MinRLE = NoState;
+        cur_->Key[TopNone] = bestKey_ = 0;
+        cur_->Key[TopPlain] = cur_->Key[TopRLE] = NoState;
+        bestSlot_ = TopNone;
+        noStretchJumpBefore_ = noVariedJumpBefore_ = 0;
+        size_t shortened = lo;
+        for (size_t i = lo; i < hi;) {
+            if (mode == Mode::Unlimited && i - shortened >= UnlimitedJump) {
+                Shorten(static_cast<uint32_t>(i - shortened));
+                shortened = i;
+            }
+            size_t jump = JumpLength(i, lo, hi);
+            const bool varied = jump == 0 && (jump = VariedJumpLength(i, lo, hi)) > 0;
+            if (varied) {
+                PlainJump(i, jump, hi);
+                i += jump;
+            } else if (jump > 0) {
+                Jump(i, jump, hi);
+                i += jump;
+            } else {
+                Byte(i, hi);
+                ++i;
+            }
+            std::swap(cur_, next_);
+        }
+    }
+
+    // Without a limit, lengths only break ties: every so often they are made shorter by the distance
+    // covered since, down to 0, so that they never fill their bits.
+    void Shorten(uint32_t by) {
+        TLayer& l = *cur_;
+        l.Longest = l.Longest > by ? l.Longest - by : 0;
+        l.MinPlain = l.MinRLE = NoState;
+        for (uint32_t s = 0; s < GroupSlot(l.Groups); ++s) {
+            TKey& k = l.Key[s];
+            if (k == NoState) continue;
+            const uint32_t top = TopLenOf(k), bottom = BottomLenOf(k);
+            k = (k & CostMask) | TopLen(top > by ? top - by : 0) | (bottom > by ? bottom - by : 0);
+            if (TopOfSlot(s) == TopPlain && (k & ~LenMask) < l.MinPlain) l.MinPlain = k & ~LenMask, l.MinPlainSlot = s;
+            if (TopOfSlot(s) == TopRLE && (k & ~LenMask) < l.MinRLE) l.MinRLE = k & ~LenMask, l.MinRLESlot = s;
+        }
+    }
+
+    // Whether the records the last run found keep to the length limit.
+    bool Fits() const {
+        bool fits = true;
+        Walk([&](bool, const TFound& r) { fits = fits && r.Length <= IPSMaxRecordLength; });
+        return fits;
+    }
+
+private:
+    bool Must(size_t i) const { return i >= clean_.size() || clean_[i] != edited_[i]; }
+    static bool NearEOF(size_t from, size_t to) { return from <= IPSEOFOffset + 3 && to + 3 >= IPSEOFOffset; }
+
+    // Records do not come near the length limit inside a jump: where they must be split, every position
+    // is a choice. The room a jump has, 0 for none.
+    size_t JumpRoom() const {
+        const uint32_t longest = cur_->Longest;
+        if (longest + LimitMargin + MinJump + 1 >= limit_) return 0;
+        const size_t room = limit_ - LimitMargin - longest;
+        // Without a limit, jumps stay short enough for lengths to be shortened in time.
+        return mode_ == Mode::Unlimited ? std::min(room, UnlimitedJump) : room;
+    }
+
+    bool FourEqual(size_t k) const { return edited_[k] == edited_[k - 1] && edited_[k] == edited_[k - 2] && edited_[k] == edited_[k - 3]; }
+
+    // Inside changed bytes with no 4 equal in a row, at least 4 from either end, only a plain record on top
+    // pays: an RLE record there covers at most 3 bytes for 8, and closing the plain record to let a bottom
+    // record show through at most 3 bytes costs 6 to open it again. The length to cross so, or 0. (Two
+    // bottoms, one ending and one starting in the gap, can show 6: a bottom reaching from a run before the
+    // stretch and another reaching to a run after it save a byte that way. This does not look for that.)
+    size_t VariedJumpLength(size_t i, size_t lo, size_t hi) {
+        if (i < noVariedJumpBefore_ || i < lo + 4 + 3) return 0;
+        // A byte that cannot be crossed keeps the 4 after it from starting a jump too.
+        for (size_t k = i + 1; k-- > i - 4;)
+            if (!Must(k) || FourEqual(k)) {
+                noVariedJumpBefore_ = k + 5;
+                return 0;
+            }
+        const size_t room = JumpRoom();
+        if (room == 0) return 0;
+        const size_t limit = std::min(hi, i + room + 4);
+        size_t stop = VariedEnd(i, limit), end = stop;
+        if (end < hi && end < limit && Must(end)) end -= 3;
+        if (NearEOF(i, end) || end < i + 4 + MinJump) {
+            // The later bytes of these changed ones stop there too, with less to cross. (The room shrinks
+            // by at most a byte a byte, so it does not come before that stop.)
+            if (stop < limit && !NearEOF(i, stop)) noVariedJumpBefore_ = stop;
+            return 0;
+        }
+        // Heavy rewrites leave about one byte in 256 as it was. Such a byte, with long changed stretches
+        // on both sides that would each be crossed anyway, is crossed with them when nothing around it can
+        // pay for closing the plain record (see Crossable). Not with the limit: there a record that must
+        // be split somewhere is best split at such a byte.
+        while (mode_ != Mode::Limited && end == stop && stop < limit && !Must(stop)) {
+            const size_t x = stop, next = VariedEnd(x + 1, limit);
+            size_t nextEnd = next;
+            if (next < hi && next < limit && Must(next)) nextEnd -= 3;
+            // The stretch after x must be one that would be crossed from x + 5, with room to spare.
+            if (nextEnd < x + 5 + 4 + MinJump + 2 || NearEOF(i, nextEnd) || !Crossable(x)) break;
+            stop = next, end = nextEnd;
+        }
+        return std::min(end - 4 - i, room);
+    }
+
+    // The first position from i, at most limit, that is unchanged or the last of 4 equal bytes.
+    size_t VariedEnd(size_t i, size_t limit) const {
+        while (i < limit && Must(i) && !FourEqual(i)) ++i;
+        return i;
+    }
+
+    // Whether a plain record on top going on over the unchanged byte x, amid changed bytes with no 4 equal
+    // in a row, is never worse than closing it there. Closing it costs 5 to reopen and lets through a gap
+    // within the 4 bytes either side: x, left as it is or under a bottom of its value; under the bottom
+    // open before the gap and the one open after it, equal bytes; anything else costs 8 (an RLE record
+    // on top, or a bottom that opens and closes within the gap). So the gap pays only when it can show 5
+    // bytes in two runs of equal bytes, or in x and up to two runs of equal bytes beside it.
+    bool Crossable(size_t x) const {
+        for (size_t a = x - 4; a <= x; ++a) {
+            int runs = 1, beside = 0;
+            for (size_t k = a + 1; k < a + 5; ++k) runs += edited_[k] != edited_[k - 1];
+            for (size_t k = a; k < a + 5; ++k)
+                if (k != x && (k == a || k == x + 1 || edited_[k] != edited_[k - 1])) ++beside;
+            if (runs <= 2 || beside <= 2) return false;
+        }
+        return true;
+    }
+
+    // The middle of a stretch of equal edited bytes with one changed-or-not flag, when long enough: the
+    // stretch's first byte (before i) and last byte are stepped one by one.
+    size_t JumpLength(size_t i, size_t lo, size_t hi) {
+        if (i < noStretchJumpBefore_ || i <= lo || edited_[i] != edited_[i - 1] || Must(i) != Must(i - 1)) return 0;
+        const size_t room = JumpRoom();
+        if (room == 0) return 0;
+        const size_t limit = std::min(hi, i + room + 1);
+        size_t end = StretchEnd(i, limit, edited_[i], Must(i));
+        if (NearEOF(i, end)) {
+            if (i + 3 + MinJump + 1 >= IPSEOFOffset) return 0;
+            end = IPSEOFOffset - 3;
+        }
+        // The stretch's last byte is stepped on its own.
+        const size_t len = std::min(end - 1 - i, room);
+        if (len >= MinJump) return len;
+        // The stretch ends there: from its later bytes there is even less to cross.
+        if (end < limit) noStretchJumpBefore_ = end;
+        return 0;
+    }
+
+    // The end, at most limit, of the edited bytes equal to v from i on whose changed-or-not flag is must.
+    size_t StretchEnd(size_t i, size_t limit, uint8_t v, bool must) const {
+        const uint8_t* e = edited_.data();
+        const uint8_t* c = clean_.data();
+        const size_t both = std::min(limit, clean_.size());
+        size_t k;
+        if (must) {
+            // Edited bytes of v over clean bytes that are not v, or past the clean file's end.
+            k = FirstNot(e, i, limit, v);
+            if (i < both) {
+                const void* same = std::memchr(c + i, v, std::min(k, both) - i);
+                if (same) k = static_cast<size_t>(static_cast<const uint8_t*>(same) - c);
+            }
+        } else {
+            k = FirstNot(c, i, FirstNot(e, i, both, v), v);
+        }
+        return k;
+    }
+
+    // A step's states become the next layer and the step's links. The writer lives for one step, so
+    // that the compiler keeps its fields in registers.
+    //
+    // Bottom states that cost at least 8 more than the same top without a bottom are dropped. That top
+    // must not be the longer one, unless it cannot reach the length limit in the rest of the cluster.
+    class TStepWriter {
+    public:
+        // bare: the tops without a bottom; maxGroups: at most this many groups follow.
+        TStepWriter(TClusterSolver& s, size_t pos, size_t len, bool prune, size_t rest, const TTops& bare, size_t maxGroups)
+            : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()) {
+            link_ = s.Links(GroupSlot(maxGroups));
+            s.steps_.push_back({pos, len, link_});
+            for (uint32_t t = TopNone; t <= TopRLE; ++t) {
+                const TKey k = bare.Key[t];
+                dropFrom_[t] = prune && k != NoState ? Cost(CostOf(k) + BottomDropMargin) : NoState;
+                // A bottom state that must not be the longer one stays when its top is shorter.
+                const bool anyLen = s.mode_ != Mode::Limited || TopLenOf(k) + rest <= IPSMaxRecordLength;
+                keepBelow_[t] = anyLen ? 0 : TopLenOf(k);
+                Put(t, k, bare.Link[t]);
+            }
+            Track(minPlain_, minPlainSlot_, bare.Key[TopPlain], TopPlain);
+            Track(minRLE_, minRLESlot_, bare.Key[TopRLE], TopRLE);
+        }
+        // Appends a group of tops over a bottom of the value when any of its states stays. Heavy edits run
+        // this millions of times: inlined, the writer's fields stay in registers.
+        [[gnu::always_inline]] void Group(TKey none, TLink noneLink, TKey plain, TLink plainLink, TKey rle, TLink rleLink, uint32_t value) {
+            none = Kept(TopNone, none), plain = Kept(TopPlain, plain), rle = Kept(TopRLE, rle);
+            if ((none & plain & rle) == NoState) return;
+            const uint32_t base = static_cast<uint32_t>(GroupSlot(groups_));
+            value_[groups_++] = value;
+            Put(base + TopNone, none, noneLink);
+            Put(base + TopPlain, plain, plainLink);
+            Put(base + TopRLE, rle, rleLink);
+            Track(minPlain_, minPlainSlot_, plain, base + TopPlain);
+            Track(minRLE_, minRLESlot_, rle, base + TopRLE);
+        }
+        void Group(const TTops& tops, uint32_t value) {
+            Group(tops.Key[TopNone], tops.Link[TopNone], tops.Key[TopPlain], tops.Link[TopPlain], tops.Key[TopRLE], tops.Link[TopRLE], value);
+        }
+        ~TStepWriter() {
+            solver_.next_->Groups = groups_;
+            solver_.next_->Longest = longest_;
+            solver_.next_->MinPlain = minPlain_, solver_.next_->MinPlainSlot = minPlainSlot_;
+            solver_.next_->MinRLE = minRLE_, solver_.next_->MinRLESlot = minRLESlot_;
+            solver_.chunkUsed_ += GroupSlot(groups_);
+            solver_.bestKey_ = bestKey_;
+            solver_.bestSlot_ = bestSlot_;
+        }
+
+    private:
+        TKey Kept(uint32_t t, TKey k) const {
+            return k >= dropFrom_[t] && TopLenOf(k) >= keepBelow_[t] ? NoState : k;
+        }
+        void Put(uint32_t slot, TKey k, TLink link) {
+            key_[slot] = k;
+            link_[slot] = link;
+            if (k < bestKey_) bestKey_ = k, bestSlot_ = slot;
+            if (k != NoState) longest_ = std::max({longest_, TopLenOf(k), BottomLenOf(k)});
+        }
+        static void Track(TKey& min, uint32_t& minSlot, TKey k, uint32_t slot) {
+            if (k != NoState && (k & ~LenMask) < min) min = k & ~LenMask, minSlot = slot;
+        }
+
+        TClusterSolver& solver_;
+        TKey* key_;
+        uint32_t* value_;
+        TLink* link_;
+        size_t groups_ = 0;
+        TKey bestKey_ = NoState;
+        uint32_t bestSlot_ = 0;
+        uint32_t longest_ = 0;
+        TKey minPlain_ = NoState, minRLE_ = NoState;
+        uint32_t minPlainSlot_ = 0, minRLESlot_ = 0;
+        std::array<TKey, 3> dropFrom_;
+        std::array<uint32_t, 3> keepBelow_;
+    };
+
+    // Byte i: every top goes on, closes or opens anew; a bottom goes on or closes, or opens where it
+    // first shows. The tops without a bottom come first, since they decide which bottom states stay.
+    void Byte(size_t i, size_t hi) {
+        const uint32_t e = edited_[i];
+        const bool canOpen = i != IPSEOFOffset;
+        // A plain record that reaches the "EOF" offset must be able to go on over it, since no record can
+        // start there.
+        const uint32_t plainLimit = i + 1 == IPSEOFOffset ? limit_ - 1 : limit_;
+        const bool sameAsPrev = i > 0 && edited_[i - 1] == e;
+        const TLayer& from = *cur_;
+        const TKey* key = from.Key.data();
+        const size_t slots = GroupSlot(from.Groups);
+
+        // What closes everything or opens from nothing comes from the cheapest state.
+        const TKey gc = bestKey_ & CostMask;
+        const TLink g = bestSlot_;
+        TTops bare;
+        if (!Must(i)) bare.Offer(TopNone, gc, g);
+        if (canOpen) {
+            bare.Offer(TopPlain, gc + Cost(6) + TopLen(1), Link(g, TopOpened));
+            bare.Offer(TopRLE, gc + Cost(8) + TopLen(1), Link(g, TopOpened));
+        }
+        // Tops that go on, their bottom closed: the cheapest, unless it is too long to go on. (A missing
+        // state's lengths are too long to go on.)
+        if (from.MinPlain != NoState) {
+            if (TopLenOf(from.MinPlain) < plainLimit)
+                bare.Offer(TopPlain, from.MinPlain + Cost(1) + TopLen(1), from.MinPlainSlot);
+            else
+                for (uint32_t s = TopPlain; s < slots; s += 3)
+                    if (TopLenOf(key[s]) < plainLimit) bare.Offer(TopPlain, (key[s] + Cost(1) + TopLen(1)) & ~LenMask, s);
+        }
+        if (sameAsPrev && from.MinRLE != NoState) {
+            if (TopLenOf(from.MinRLE) < limit_)
+                bare.Offer(TopRLE, from.MinRLE + TopLen(1), from.MinRLESlot);
+            else
+                for (uint32_t s = TopRLE; s < slots; s += 3)
+                    if (TopLenOf(key[s]) < limit_) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, s);
+        }
+
+        // Bottoms opened here: one of e where it shows, and before the "EOF" offset one of the next byte's
+        // value that would show first there.
+        std::array<TTops, 2> opened;
+        std::array<uint32_t, 2> openedValue{};
+        constexpr uint32_t Merged = 0x100;  // into an open bottom of its value
+        size_t nOpened = 0;
+        if (canOpen) {
+            openedValue[nOpened] = e;
+            opened[nOpened++].Offer(TopNone, gc + Cost(8) + 1, Link(g, BottomOpened));
+        }
+        if (i + 1 == IPSEOFOffset && i + 1 < hi) {
+            openedValue[nOpened] = edited_[i + 1];
+            OpenBottomEarly(i, plainLimit, sameAsPrev, opened[nOpened++]);
+            if (openedValue[0] == openedValue[1]) opened[0].Offer(opened[1]), nOpened = 1;
+        }
+
+        TStepWriter out(*this, i, 1, !NearEOF(i, i + 1), hi - i, bare, from.Groups + nOpened);
+        for (size_t k = 0; k < from.Groups; ++k) {
+            const uint32_t base = static_cast<uint32_t>(GroupSlot(k));
+            const uint32_t v = from.Value[k];
+            const TKey n = key[base + TopNone], p = key[base + TopPlain], r = key[base + TopRLE];
+            TKey kn = NoState, kp = NoState, kr = NoState;
+            TLink ln = 0, lp = 0, lr = 0;
+            // The tops that go on, over the bottom.
+            if (TopLenOf(p) < plainLimit && BottomLenOf(p) < limit_) kp = p + Cost(1) + TopLen(1) + 1, lp = base + TopPlain;
+            if (sameAsPrev && TopLenOf(r) < limit_ && BottomLenOf(r) < limit_) kr = r + TopLen(1) + 1, lr = base + TopRLE;
+            // The bottom also goes on under a top opened over it, or shows: from the cheapest state of
+            // this bottom, then the shortest bottom.
+            TKey carried = NoState;
+            uint32_t source = 0;
+            auto carry = [&](TKey k, uint32_t s) {
+                k &= ~TopMask;
+                if (k < carried && BottomLenOf(k) < limit_) carried = k, source = s;
+            };
+            carry(n, base + TopNone);
+            carry(p, base + TopPlain);
+            carry(r, base + TopRLE);
+            if (carried != NoState) {
+                ++carried;
+                if (v == e) kn = carried, ln = source;
+                if (canOpen) {
+                    if (const TKey c = carried + Cost(6) + TopLen(1); c < kp) kp = c, lp = Link(source, TopOpened);
+                    if (const TKey c = carried + Cost(8) + TopLen(1); c < kr) kr = c, lr = Link(source, TopOpened);
+                }
+            }
+            for (size_t o = 0; o < nOpened; ++o)
+                if (openedValue[o] == v) {
+                    const TTops& b = opened[o];
+                    if (b.Key[TopNone] < kn) kn = b.Key[TopNone], ln = b.Link[TopNone];
+                    if (b.Key[TopPlain] < kp) kp = b.Key[TopPlain], lp = b.Link[TopPlain];
+                    if (b.Key[TopRLE] < kr) kr = b.Key[TopRLE], lr = b.Link[TopRLE];
+                    openedValue[o] = Merged;
+                    break;
+                }
+            out.Group(kn, ln, kp, lp, kr, lr, v);
+        }
+        for (size_t o = 0; o < nOpened; ++o)
+            if (openedValue[o] != Merged) out.Group(opened[o], openedValue[o]);
+    }
+
+    // At the byte before the "EOF" offset, from every state, a bottom of the next byte's value opens
+    // under every top that goes on or opens, or under none when it shows already here.
+    void OpenBottomEarly(size_t i, uint32_t plainLimit, bool sameAsPrev, TTops& over) const {
+        const bool showsHere = edited_[i] == edited_[i + 1];
+        for (uint32_t s = 0; s < GroupSlot(cur_->Groups); ++s) {
+            const TKey p = cur_->Key[s];
+            if (p == NoState) continue;
+            const TKey base = (p & CostMask) + Cost(8) + 1;  // the bottom opened
+            const uint32_t top = TopOfSlot(s), topLen = TopLenOf(p);
+            constexpr uint32_t early = BottomOpened | OpenedForNext;
+            if (top == TopPlain && topLen < plainLimit) over.Offer(TopPlain, base + Cost(1) + TopLen(topLen + 1), Link(s, early));
+            if (top == TopRLE && sameAsPrev && topLen < limit_) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(s, early));
+            if (showsHere) over.Offer(TopNone, base, Link(s, early));
+            over.Offer(TopPlain, base + Cost(6) + TopLen(1), Link(s, TopOpened | early));
+            over.Offer(TopRLE, base + Cost(8) + TopLen(1), Link(s, TopOpened | early));
+        }
+    }
+
+    // Crosses len positions of equal edited bytes, all changed or all unchanged, that follow a byte of
+    // the same kind: open records go on or close at the start.
+    void Jump(size_t i, size_t len, size_t hi) {
+        const uint8_t v = edited_[i];
+        const bool must = Must(i);
+        const uint32_t m = static_cast<uint32_t>(len);
+        const TLayer& from = *cur_;
+        const TKey* key = from.Key.data();
+        // Tops that go on (an RLE record here has gone on over the stretch's first byte, so its value is
+        // v), their bottom closed; or everything closes.
+        TTops bare;
+        for (uint32_t s = 0; s < GroupSlot(from.Groups); ++s) {
+            const uint32_t top = TopOfSlot(s);
+            if (top != TopNone && TopLenOf(key[s]) + m <= limit_)
+                bare.Offer(top, (key[s] + Cost(top == TopPlain ? m : 0) + TopLen(m)) & ~LenMask, s);
+            if (!must && key[s] != NoState) bare.Offer(TopNone, key[s] & CostMask, s);
+        }
+        TStepWriter out(*this, i, len, true, hi - i, bare, from.Groups);
+        for (size_t k = 0; k < from.Groups; ++k) {
+            const uint32_t base = static_cast<uint32_t>(GroupSlot(k));
+            TTops over;
+            for (uint32_t top = TopNone; top <= TopRLE; ++top) {
+                const TKey p = key[base + top];
+                if (BottomLenOf(p) + m > limit_) continue;
+                if (top != TopNone && TopLenOf(p) + m <= limit_)
+                    over.Offer(top, p + Cost(top == TopPlain ? m : 0) + TopLen(m) + m, base + top);
+                // The top closes (or was closed): the bottom shows.
+                if (from.Value[k] == v) over.Offer(TopNone, (p & ~TopMask) + m, base + top);
+            }
+            out.Group(over, from.Value[k]);
+        }
+    }
+
+    // Crosses len changed bytes where only plain records on top pay (see VariedJumpLength): they go on,
+    // with or without what lies under them. The jump's room keeps the bottom below the limit too.
+    void PlainJump(size_t i, size_t len, size_t hi) {
+        const uint32_t m = static_cast<uint32_t>(len);
+        const TKey add = Cost(m) + TopLen(m);
+        const TLayer& from = *cur_;
+        TTops bare;
+        for (uint32_t s = TopPlain; s < GroupSlot(from.Groups); s += 3)
+            if (from.Key[s] != NoState) bare.Offer(TopPlain, (from.Key[s] + add) & ~LenMask, s);
+        TStepWriter out(*this, i, len, true, hi - i, bare, from.Groups);
+        for (size_t k = 0; k < from.Groups; ++k) {
+            const uint32_t s = static_cast<uint32_t>(GroupSlot(k)) + TopPlain;
+            const TKey p = from.Key[s];
+            out.Group(NoState, 0, p == NoState ? NoState : p + add + m, s, NoState, 0, from.Value[k]);
+        }
+    }
+
+    // Room for n links, which stays where it is. A step never needs more than a small chunk holds.
+    TLink* Links(size_t n) {
+        if (chunk_ < chunks_.size() && chunkUsed_ + n > chunks_[chunk_].Size) ++chunk_, chunkUsed_ = 0;
+        if (chunk_ == chunks_.size()) chunks_.push_back(TChunk(chunks_.empty() ? SmallChunk : LargeChunk));
+        return chunks_[chunk_].Links + chunkUsed_;
+    }
+
+    // Walks back from the cheapest final state, calling found(bottom layer?, record) for each record of
+    // both layers, last first.
+    template <class F>
+    void Walk(F&& found) const {
+        size_t topEnd = hi_, bottomEnd = hi_;
+        uint32_t slot = bestSlot_;
+        for (size_t s = steps_.size(); s-- > 0;) {
+            const TStep& st = steps_[s];
+            const TLink n = st.Links[slot];
+            // The state before the first step: nothing open, slot 0.
+            const uint32_t p = s > 0 ? FromOf(n) : 0;
+            const uint32_t nTop = TopOfSlot(slot), pTop = TopOfSlot(p);
+            const bool nBottom = slot >= 3, pBottom = p >= 3;
+            const auto pos = static_cast<uint32_t>(st.Pos);
+            if (nTop != TopNone && (OpenedOf(n) & TopOpened))
+                found(false, TFound{pos, static_cast<uint32_t>(topEnd - st.Pos), nTop == TopRLE, edited_[st.Pos]});
+            if (pTop != TopNone && (nTop == TopNone || (OpenedOf(n) & TopOpened))) topEnd = st.Pos;
+            if (nBottom && (OpenedOf(n) & BottomOpened)) {
+                const uint8_t value = edited_[(OpenedOf(n) & OpenedForNext) ? st.Pos + 1 : st.Pos];
+                found(true, TFound{pos, static_cast<uint32_t>(bottomEnd - st.Pos), true, value});
+            }
+            if (pBottom && (!nBottom || (OpenedOf(n) & BottomOpened))) bottomEnd = st.Pos;
+            slot = p;
+        }
+    }
+
+    std::span<const uint8_t> clean_, edited_;
+    Mode mode_ = Mode::Short;
+    uint32_t limit_ = IPSMaxRecordLength;  // the longest record the run lets go on
+    size_t hi_ = 0;
+    std::unique_ptr<TLayer[]> layers_;
+    TLayer* cur_;
+    TLayer* next_;
+    // The cheapest state at the current position.
+    TKey bestKey_ = 0;
+    uint32_t bestSlot_ = 0;
+    // Positions before these cannot start a jump (see JumpLength and VariedJumpLength).
+    size_t noStretchJumpBefore_ = 0, noVariedJumpBefore_ = 0;
+    // The links of every step in chunks (kept for the next run), and the steps.
+    std::vector<TChunk> chunks_;
+    size_t chunk_ = 0, chunkUsed_ = 0;
+    std::vector<TStep> steps_;
+};
+
+}  // namespace
+
+class TIPSClusterSearch::TSolver : public TClusterSolver {
+public:
+    using TClusterSolver::TClusterSolver;
+};
+
+TIPSClusterSearch::TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited)
+    : solver_(std::make_unique<TSolver>(clean, edited)) {}
+TIPSClusterSearch::~TIPSClusterSearch() = default;
+
+void TIPSClusterSearch::Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top) {
+    solver_->Solve(lo, hi, bottom, top);
+}

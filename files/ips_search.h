@@ -1,0 +1,28 @@
+#pragma once
+// The search for the cheapest IPS records of one cluster of changed bytes: the patch writer's core,
+// described in ips_search.cpp.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+// A record found: plain records hold the edited bytes they cover.
+struct TIPSFound {
+    uint32_t Offset, Length;
+    bool RLE;
+    uint8_t Value;  // RLE records
+};
+
+class TIPSClusterSearch {
+public:
+    TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited);
+    ~TIPSClusterSearch();
+    // Appends the records for [lo, hi) in order: bottom layer to 'bottom', top layer to 'top'.
+    void Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top);
+
+private:
+    class TSolver;
+    std::unique_ptr<TSolver> solver_;
+};
