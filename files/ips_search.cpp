@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <new>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include <vector>
 
 #include "files/byte_scan.h"
 #include "files/ips.h"
+#include "files/ips_search_state.h"
 #include "rom/Errors.h"
 
 // Cost model: a plain record costs 5 + n bytes, an RLE record 8; "PATCH", "EOF" and the truncation size
@@ -33,7 +29,7 @@
 // costs no more. Apart from the record-length limit, and two bottoms showing side by side in a gap of a
 // long changed stretch (see VariedJumpLength), this finds the cheapest two-layer patch.
 //
-// Three things keep it fast on large files without making the result larger:
+// Four things keep it fast on large files without making the result larger:
 // - Changed bytes are grouped into clusters; an unchanged gap of 32 or more bytes in which every value
 //   leaves at least 3 other bytes separates clusters, which are solved one by one. Across such a gap no
 //   record pays: a plain record split in two saves the gap's length less 5, and a bottom record split in
@@ -45,107 +41,29 @@
 //   in it where closing the plain record around that byte cannot pay.
 // - A cluster that is one run of changed bytes, of at most 8 or without 4 equal bytes in a row, is one
 //   record: plain, or RLE when all its bytes are equal and there are more than 3.
+// - Of heavy edits' many bottom groups, those whose states only go on for the moment wait apart and are
+//   moved on all at once (see TCoasting), with the same states and choices as when each is stepped.
 // None of these is applied near the offset that reads as "EOF", where records must start one byte early.
 
 namespace {
 
-enum Top : uint32_t { TopNone = 0, TopPlain = 1, TopRLE = 2 };
+using namespace ips_search;
+
 constexpr uint32_t BottomDropMargin = 8;
 constexpr size_t MinJump = 16;
 constexpr uint32_t LimitMargin = 64;
+// Groups coast once this many are open.
+constexpr size_t CoastFrom = 32;
 // Without a limit: the length no record reaches, and the longest jump between shortenings of lengths.
 constexpr uint32_t UnlimitedLength = 0x1FFFE;
 constexpr size_t UnlimitedJump = 0x8000;
 
-// A state's cost and the lengths of its open records in one word, so that one comparison orders states:
-// the cheapest, then the shorter top record, then the shorter bottom record (which leaves the most room
-// below the 65535-byte limit). Costs count from the cluster's start; 30 bits hold any.
-using TKey = uint64_t;
-constexpr int CostShift = 34, TopShift = 17;
-constexpr TKey LenMask = 0x1FFFF, TopMask = LenMask << TopShift, CostMask = ~(TopMask | LenMask);
-// No state: above every real one, and its lengths read as too long to go on.
-constexpr TKey NoState = ~TKey{0};
-constexpr TKey Cost(uint32_t c) { return TKey{c} << CostShift; }
-constexpr TKey TopLen(uint32_t n) { return TKey{n} << TopShift; }
-uint32_t CostOf(TKey k) { return static_cast<uint32_t>(k >> CostShift); }
-uint32_t TopLenOf(TKey k) { return static_cast<uint32_t>((k >> TopShift) & LenMask); }
-uint32_t BottomLenOf(TKey k) { return static_cast<uint32_t>(k & LenMask); }
-
-// The states at one position sit in slots: 0-2 the tops (none, plain, RLE) without a bottom record,
-// 3 + 3k + top the tops over the bottom of group k, one group for each bottom value that is open.
-constexpr size_t GroupSlot(size_t k) { return 3 + 3 * k; }
-constexpr uint32_t TopOfSlot(uint32_t s) { return s < 3 ? s : (s - 3) % 3; }
-
-struct TLayer {
-    std::array<TKey, GroupSlot(256)> Key;
-    std::array<uint32_t, 256> Value;  // of each group's bottom
-    size_t Groups = 0;
-    uint32_t Longest = 0;  // record, top or bottom, of any state
-    // The cheapest plain and RLE tops, over any bottom or none, without their bottom's length (the first
-    // slot of equal ones); NoState when there are none.
-    TKey MinPlain = NoState, MinRLE = NoState;
-    uint32_t MinPlainSlot = 0, MinRLESlot = 0;
-};
-
-// What the walk back needs of a state, kept for every step in 16 bits (heavy edits make millions): the
-// slot it came from in the previous step (bits 0-9), and which records opened here (10-12). A bottom
-// opens where it first shows, so its value is the edited byte there, or the next one for a bottom opened
-// early before the "EOF" offset.
-using TLink = uint16_t;
-constexpr uint32_t TopOpened = 1, BottomOpened = 2, OpenedForNext = 4;
-constexpr TLink Link(uint32_t from, uint32_t opened = 0) { return static_cast<TLink>(from | opened << 10); }
-uint32_t FromOf(TLink l) { return l & 0x3FF; }
-uint32_t OpenedOf(TLink l) { return l >> 10; }
-static_assert(GroupSlot(256) <= 0x400);
-
-// The three tops over one bottom (or over none) as a step makes them.
-struct TTops {
-    std::array<TKey, 3> Key{NoState, NoState, NoState};
-    std::array<TLink, 3> Link{};
-    void Offer(uint32_t top, TKey key, TLink link) {
-        if (key < Key[top]) Key[top] = key, Link[top] = link;
-    }
-    void Offer(const TTops& o) {
-        for (uint32_t t = TopNone; t <= TopRLE; ++t) Offer(t, o.Key[t], o.Link[t]);
-    }
-};
-
 using TFound = TIPSFound;
-
-// Storage for links. Heavy edits fill many large chunks: on Linux these ask for huge pages, since
-// faulting in small pages one by one cost more than the search itself.
-constexpr size_t SmallChunk = size_t{1} << 15, LargeChunk = size_t{1} << 20;
-struct TChunk {
-    struct TFree {
-        void operator()(TLink* p) const { std::free(p); }
-    };
-    std::unique_ptr<TLink[], TFree> Memory;
-    TLink* Links;
-    size_t Size;
-    explicit TChunk(size_t size) : Size(size) {
-        const size_t bytes = size * sizeof(TLink);
-        void* p = nullptr;
-#if defined(__linux__)
-        constexpr size_t Huge = size_t{2} << 20;
-        if (bytes % Huge == 0 && (p = std::aligned_alloc(Huge, bytes)) != nullptr) ::madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-        if (!p) p = std::malloc(bytes);
-        if (!p) throw std::bad_alloc();
-        Memory.reset(static_cast<TLink*>(p));
-        Links = Memory.get();
-    }
-};
-
-// One step of the search: a single position, or the middle of a stretch crossed at once.
-struct TStep {
-    size_t Pos, Len;
-    const TLink* Links;  // one a slot
-};
 
 class TClusterSolver {
 public:
-    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited)
-        : clean_(clean), edited_(edited), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]) {}
+    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited, size_t coastFrom)
+        : clean_(clean), edited_(edited), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]), coastFrom_(coastFrom) {}
 
     // Appends the records for [lo, hi): bottom layer to 'bottom', top layer to 'top'.
     //
@@ -176,6 +94,9 @@ private:
         limit_ = mode == Mode::Unlimited ? UnlimitedLength : IPSMaxRecordLength;
         chunk_ = chunkUsed_ = 0;
         steps_.clear();
+        rests_.clear();
+        coast_.Clear();
+        nextSeq_ = 0;
         // Before lo: nothing open.
         cur_->Groups = 0;
         cur_->Longest = 0;
@@ -187,11 +108,13 @@ private:
         size_t shortened = lo;
         for (size_t i = lo; i < hi;) {
             if (mode == Mode::Unlimited && i - shortened >= UnlimitedJump) {
+                WakeAll();
                 Shorten(static_cast<uint32_t>(i - shortened));
                 shortened = i;
             }
             size_t jump = JumpLength(i, lo, hi);
             const bool varied = jump == 0 && (jump = VariedJumpLength(i, lo, hi)) > 0;
+            if (jump > 0 && !varied) WakeAll();
             if (varied) {
                 PlainJump(i, jump, hi);
                 i += jump;
@@ -217,8 +140,8 @@ private:
             if (k == NoState) continue;
             const uint32_t top = TopLenOf(k), bottom = BottomLenOf(k);
             k = (k & CostMask) | TopLen(top > by ? top - by : 0) | (bottom > by ? bottom - by : 0);
-            if (TopOfSlot(s) == TopPlain && (k & ~LenMask) < l.MinPlain) l.MinPlain = k & ~LenMask, l.MinPlainSlot = s;
-            if (TopOfSlot(s) == TopRLE && (k & ~LenMask) < l.MinRLE) l.MinRLE = k & ~LenMask, l.MinRLESlot = s;
+            if (TopOfSlot(s) == TopPlain && (k & ~LenMask) < l.MinPlain) l.MinPlain = k & ~LenMask, l.MinPlainSlot = l.RefOf(s);
+            if (TopOfSlot(s) == TopRLE && (k & ~LenMask) < l.MinRLE) l.MinRLE = k & ~LenMask, l.MinRLESlot = l.RefOf(s);
         }
     }
 
@@ -346,26 +269,30 @@ private:
         return k;
     }
 
-    // A step's states become the next layer and the step's links. The writer lives for one step, so
-    // that the compiler keeps its fields in registers.
-    //
     // Bottom states that cost at least 8 more than the same top without a bottom are dropped. That top
     // must not be the longer one, unless it cannot reach the length limit in the rest of the cluster.
+    TPrune Pruning(const TTops& bare, bool prune, size_t rest) const {
+        TPrune r;
+        for (uint32_t t = TopNone; t <= TopRLE; ++t) {
+            const TKey k = bare.Key[t];
+            r.DropFrom[t] = prune && k != NoState ? Cost(CostOf(k) + BottomDropMargin) : NoState;
+            // A bottom state that must not be the longer one stays when its top is shorter.
+            const bool anyLen = mode_ != Mode::Limited || TopLenOf(k) + rest <= IPSMaxRecordLength;
+            r.KeepBelow[t] = anyLen ? 0 : TopLenOf(k);
+        }
+        return r;
+    }
+
+    // A step's states become the next layer and the step's links. The writer lives for one step, so
+    // that the compiler keeps its fields in registers.
     class TStepWriter {
     public:
         // bare: the tops without a bottom; maxGroups: at most this many groups follow.
-        TStepWriter(TClusterSolver& s, size_t pos, size_t len, bool prune, size_t rest, const TTops& bare, size_t maxGroups)
-            : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()) {
+        TStepWriter(TClusterSolver& s, size_t pos, size_t len, const TPrune& prune, const TTops& bare, size_t maxGroups)
+            : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()), ref_(s.next_->Ref.data()), dropFrom_(prune.DropFrom), keepBelow_(prune.KeepBelow) {
             link_ = s.Links(GroupSlot(maxGroups));
             s.steps_.push_back({pos, len, link_});
-            for (uint32_t t = TopNone; t <= TopRLE; ++t) {
-                const TKey k = bare.Key[t];
-                dropFrom_[t] = prune && k != NoState ? Cost(CostOf(k) + BottomDropMargin) : NoState;
-                // A bottom state that must not be the longer one stays when its top is shorter.
-                const bool anyLen = s.mode_ != Mode::Limited || TopLenOf(k) + rest <= IPSMaxRecordLength;
-                keepBelow_[t] = anyLen ? 0 : TopLenOf(k);
-                Put(t, k, bare.Link[t]);
-            }
+            for (uint32_t t = TopNone; t <= TopRLE; ++t) Put(t, bare.Key[t], bare.Link[t]);
             Track(minPlain_, minPlainSlot_, bare.Key[TopPlain], TopPlain);
             Track(minRLE_, minRLESlot_, bare.Key[TopRLE], TopRLE);
         }
@@ -375,6 +302,7 @@ private:
             none = Kept(TopNone, none), plain = Kept(TopPlain, plain), rle = Kept(TopRLE, rle);
             if ((none & plain & rle) == NoState) return;
             const uint32_t base = static_cast<uint32_t>(GroupSlot(groups_));
+            ref_[groups_] = base;
             value_[groups_++] = value;
             Put(base + TopNone, none, noneLink);
             Put(base + TopPlain, plain, plainLink);
@@ -412,6 +340,7 @@ private:
         TClusterSolver& solver_;
         TKey* key_;
         uint32_t* value_;
+        uint32_t* ref_;
         TLink* link_;
         size_t groups_ = 0;
         TKey bestKey_ = NoState;
@@ -419,12 +348,20 @@ private:
         uint32_t longest_ = 0;
         TKey minPlain_ = NoState, minRLE_ = NoState;
         uint32_t minPlainSlot_ = 0, minRLESlot_ = 0;
-        std::array<TKey, 3> dropFrom_;
-        std::array<uint32_t, 3> keepBelow_;
+        const std::array<TKey, 3> dropFrom_;
+        const std::array<uint32_t, 3> keepBelow_;
     };
 
     // Byte i: every top goes on, closes or opens anew; a bottom goes on or closes, or opens where it
     // first shows. The tops without a bottom come first, since they decide which bottom states stay.
+    void Byte(size_t i, size_t hi) {
+        // Few groups: none coasts now nor after this step (which opens at most 2), so none is looked for.
+        if (coast_.Empty() && cur_->Groups + 2 < coastFrom_)
+            Byte<false>(i, hi);
+        else
+            Byte<true>(i, hi);
+    }
+    template <bool MayCoast>
     void Byte(size_t i, size_t hi) {
         const uint32_t e = edited_[i];
         const bool canOpen = i != IPSEOFOffset;
@@ -432,9 +369,21 @@ private:
         // start there.
         const uint32_t plainLimit = i + 1 == IPSEOFOffset ? limit_ - 1 : limit_;
         const bool sameAsPrev = i > 0 && edited_[i - 1] == e;
+        // Groups coast away from the "EOF" offset, and not over the bottom that shows here.
+        const bool coasting = !NearEOF(i, i + 1);
         const TLayer& from = *cur_;
-        const TKey* key = from.Key.data();
-        const size_t slots = GroupSlot(from.Groups);
+        if constexpr (MayCoast) {
+            if (!coasting) {
+                WakeAll();
+            } else if (coast_.Has(e)) {
+                wake_.assign(1, e);
+                Wake();
+            }
+            // Tops that go on past a cheapest one too long to read every state.
+            if ((from.MinPlain != NoState && TopLenOf(from.MinPlain) >= plainLimit) ||
+                (sameAsPrev && from.MinRLE != NoState && TopLenOf(from.MinRLE) >= limit_))
+                WakeAll();
+        }
 
         // What closes everything or opens from nothing comes from the cheapest state.
         const TKey gc = bestKey_ & CostMask;
@@ -447,20 +396,34 @@ private:
         }
         // Tops that go on, their bottom closed: the cheapest, unless it is too long to go on. (A missing
         // state's lengths are too long to go on.)
+        const TKey* key = from.Key.data();
+        const size_t slots = GroupSlot(from.Groups);
         if (from.MinPlain != NoState) {
             if (TopLenOf(from.MinPlain) < plainLimit)
                 bare.Offer(TopPlain, from.MinPlain + Cost(1) + TopLen(1), from.MinPlainSlot);
             else
                 for (uint32_t s = TopPlain; s < slots; s += 3)
-                    if (TopLenOf(key[s]) < plainLimit) bare.Offer(TopPlain, (key[s] + Cost(1) + TopLen(1)) & ~LenMask, s);
+                    if (TopLenOf(key[s]) < plainLimit) bare.Offer(TopPlain, (key[s] + Cost(1) + TopLen(1)) & ~LenMask, from.RefOf(s));
         }
         if (sameAsPrev && from.MinRLE != NoState) {
             if (TopLenOf(from.MinRLE) < limit_)
                 bare.Offer(TopRLE, from.MinRLE + TopLen(1), from.MinRLESlot);
             else
                 for (uint32_t s = TopRLE; s < slots; s += 3)
-                    if (TopLenOf(key[s]) < limit_) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, s);
+                    if (TopLenOf(key[s]) < limit_) bare.Offer(TopRLE, (key[s] + TopLen(1)) & ~LenMask, from.RefOf(s));
         }
+        const TPrune prune = Pruning(bare, coasting, hi - i);
+        // Coasting groups whose RLE top would go on, whose records reach the limit, or whose plain state
+        // would be dropped, are stepped with the rest.
+        if (MayCoast && !coast_.Empty()) {
+            wake_.clear();
+            const TKey drop = prune.DropFrom[TopPlain];
+            if (coast_.Select(sameAsPrev ? int64_t{rleBelow_} : -TCoasting::Never, plainLimit, limit_,
+                              drop == NoState ? TCoasting::Never : int64_t{CostOf(drop)} - 1,
+                              int64_t{prune.KeepBelow[TopPlain]} - 1, wake_))
+                Wake();
+        }
+        key = from.Key.data();
 
         // Bottoms opened here: one of e where it shows, and before the "EOF" offset one of the next byte's
         // value that would show first there.
@@ -478,48 +441,143 @@ private:
             if (openedValue[0] == openedValue[1]) opened[0].Offer(opened[1]), nOpened = 1;
         }
 
-        TStepWriter out(*this, i, 1, !NearEOF(i, i + 1), hi - i, bare, from.Groups + nOpened);
-        for (size_t k = 0; k < from.Groups; ++k) {
-            const uint32_t base = static_cast<uint32_t>(GroupSlot(k));
-            const uint32_t v = from.Value[k];
-            const TKey n = key[base + TopNone], p = key[base + TopPlain], r = key[base + TopRLE];
-            TKey kn = NoState, kp = NoState, kr = NoState;
-            TLink ln = 0, lp = 0, lr = 0;
-            // The tops that go on, over the bottom.
-            if (TopLenOf(p) < plainLimit && BottomLenOf(p) < limit_) kp = p + Cost(1) + TopLen(1) + 1, lp = base + TopPlain;
-            if (sameAsPrev && TopLenOf(r) < limit_ && BottomLenOf(r) < limit_) kr = r + TopLen(1) + 1, lr = base + TopRLE;
-            // The bottom also goes on under a top opened over it, or shows: from the cheapest state of
-            // this bottom, then the shortest bottom.
-            TKey carried = NoState;
-            uint32_t source = 0;
-            auto carry = [&](TKey k, uint32_t s) {
-                k &= ~TopMask;
-                if (k < carried && BottomLenOf(k) < limit_) carried = k, source = s;
-            };
-            carry(n, base + TopNone);
-            carry(p, base + TopPlain);
-            carry(r, base + TopRLE);
-            if (carried != NoState) {
-                ++carried;
-                if (v == e) kn = carried, ln = source;
-                if (canOpen) {
-                    if (const TKey c = carried + Cost(6) + TopLen(1); c < kp) kp = c, lp = Link(source, TopOpened);
-                    if (const TKey c = carried + Cost(8) + TopLen(1); c < kr) kr = c, lr = Link(source, TopOpened);
+        {
+            TStepWriter out(*this, i, 1, prune, bare, from.Groups + nOpened);
+            for (size_t k = 0; k < from.Groups; ++k) {
+                const uint32_t base = static_cast<uint32_t>(GroupSlot(k));
+                const uint32_t v = from.Value[k], ref = from.Ref[k];
+                const TKey n = key[base + TopNone], p = key[base + TopPlain], r = key[base + TopRLE];
+                TKey kn = NoState, kp = NoState, kr = NoState;
+                TLink ln = 0, lp = 0, lr = 0;
+                // The tops that go on, over the bottom.
+                if (TopLenOf(p) < plainLimit && BottomLenOf(p) < limit_) kp = p + Cost(1) + TopLen(1) + 1, lp = ref + TopPlain;
+                if (sameAsPrev && TopLenOf(r) < limit_ && BottomLenOf(r) < limit_) kr = r + TopLen(1) + 1, lr = ref + TopRLE;
+                // The bottom also goes on under a top opened over it, or shows: from the cheapest state of
+                // this bottom, then the shortest bottom.
+                TKey carried = NoState;
+                uint32_t source = 0;
+                auto carry = [&](TKey k, uint32_t s) {
+                    k &= ~TopMask;
+                    if (k < carried && BottomLenOf(k) < limit_) carried = k, source = s;
+                };
+                carry(n, ref + TopNone);
+                carry(p, ref + TopPlain);
+                carry(r, ref + TopRLE);
+                if (carried != NoState) {
+                    ++carried;
+                    if (v == e) kn = carried, ln = source;
+                    if (canOpen) {
+                        if (const TKey c = carried + Cost(6) + TopLen(1); c < kp) kp = c, lp = Link(source, TopOpened);
+                        if (const TKey c = carried + Cost(8) + TopLen(1); c < kr) kr = c, lr = Link(source, TopOpened);
+                    }
                 }
+                for (size_t o = 0; o < nOpened; ++o)
+                    if (openedValue[o] == v) {
+                        const TTops& b = opened[o];
+                        if (b.Key[TopNone] < kn) kn = b.Key[TopNone], ln = b.Link[TopNone];
+                        if (b.Key[TopPlain] < kp) kp = b.Key[TopPlain], lp = b.Link[TopPlain];
+                        if (b.Key[TopRLE] < kr) kr = b.Key[TopRLE], lr = b.Link[TopRLE];
+                        openedValue[o] = Merged;
+                        break;
+                    }
+                out.Group(kn, ln, kp, lp, kr, lr, v);
             }
             for (size_t o = 0; o < nOpened; ++o)
-                if (openedValue[o] == v) {
-                    const TTops& b = opened[o];
-                    if (b.Key[TopNone] < kn) kn = b.Key[TopNone], ln = b.Link[TopNone];
-                    if (b.Key[TopPlain] < kp) kp = b.Key[TopPlain], lp = b.Link[TopPlain];
-                    if (b.Key[TopRLE] < kr) kr = b.Key[TopRLE], lr = b.Link[TopRLE];
-                    openedValue[o] = Merged;
-                    break;
+                if (openedValue[o] != Merged) {
+                    seqOf_[openedValue[o]] = nextSeq_++;
+                    out.Group(opened[o], openedValue[o]);
                 }
-            out.Group(kn, ln, kp, lp, kr, lr, v);
         }
-        for (size_t o = 0; o < nOpened; ++o)
-            if (openedValue[o] != Merged) out.Group(opened[o], openedValue[o]);
+        if (MayCoast && coasting && (!coast_.Empty() || next_->Groups >= coastFrom_))
+            Coast(1, prune.KeepBelow[TopRLE] > 1 ? std::numeric_limits<uint32_t>::max() : CostOf(prune.DropFrom[TopRLE]) - 7);
+    }
+
+    // The RLE top that opens over a coasting group's bottom from its plain state.
+    static TKey OpenedRLE(TKey plain) { return (plain & CostMask) + Cost(7) + TopLen(1) + BottomLenOf(plain); }
+
+    // After a step of len bytes that coasting groups went through: they count in the layer's figures,
+    // and groups of the layer that coast from here on join them. Coasting groups have an RLE top when
+    // their cost is below rleBelow.
+    void Coast(uint32_t len, uint32_t rleBelow) {
+        coast_.Advance(len);
+        rleBelow_ = rleBelow;
+        TLayer& l = *next_;
+        if (!coast_.Empty()) {
+            // Ties go to the earlier slot, as when every group is stepped.
+            auto later = [&](uint32_t ref, uint32_t v) {
+                return ref >= 3 && seqOf_[ref & Coasted ? ((ref & ~Coasted) - 3) / 3 : l.Value[(ref - 3) / 3]] > seqOf_[v];
+            };
+            uint32_t v;
+            if (const TKey k = coast_.Cheapest(v); k < bestKey_ || (k == bestKey_ && later(bestSlot_, v)))
+                bestKey_ = k, bestSlot_ = CoastedRef(v) + TopPlain;
+            if (const TKey k = coast_.CheapestTop(v); k < l.MinPlain || (k == l.MinPlain && later(l.MinPlainSlot, v)))
+                l.MinPlain = k, l.MinPlainSlot = CoastedRef(v) + TopPlain;
+            if (const uint32_t c = coast_.LeastCost(v); c < rleBelow_)
+                if (const TKey k = Cost(c + 7) | TopLen(1); k < l.MinRLE || (k == l.MinRLE && later(l.MinRLESlot, v)))
+                    l.MinRLE = k, l.MinRLESlot = CoastedRef(v) + TopRLE;
+            l.Longest = std::max(l.Longest, coast_.Longest());
+        }
+        // With few groups, stepping them all costs less than setting them apart.
+        if (l.Groups + coast_.Size() < coastFrom_) return;
+        size_t kept = 0;
+        for (size_t k = 0; k < l.Groups; ++k) {
+            const size_t base = GroupSlot(k);
+            const TKey n = l.Key[base + TopNone], p = l.Key[base + TopPlain], r = l.Key[base + TopRLE];
+            if (n == NoState && p != NoState && r == (CostOf(p) < rleBelow_ ? OpenedRLE(p) : NoState)) {
+                coast_.Add(l.Value[k], seqOf_[l.Value[k]], p, l.Ref[k]);
+                rests_.push_back({static_cast<uint32_t>(steps_.size() - 1), static_cast<uint16_t>(l.Value[k]), static_cast<uint16_t>(l.Ref[k])});
+                continue;
+            }
+            if (kept != k) {
+                std::copy_n(&l.Key[base], 3, &l.Key[GroupSlot(kept)]);
+                l.Value[kept] = l.Value[k];
+                l.Ref[kept] = l.Ref[k];
+            }
+            ++kept;
+        }
+        l.Groups = kept;
+    }
+
+    void WakeAll() {
+        if (coast_.Empty()) return;
+        wake_.clear();
+        for (uint32_t k = 0; k < coast_.Size(); ++k) wake_.push_back(coast_.ValueAt(k));
+        Wake();
+    }
+
+    // Takes the coasting groups listed in wake_ back into the current layer, in slot order.
+    void Wake() {
+        struct TWoken {
+            uint32_t Seq, Value, Ref;
+            TKey Plain;
+        };
+        std::array<TWoken, 256> woken;
+        const size_t m = wake_.size();
+        for (size_t j = 0; j < m; ++j) {
+            const uint32_t v = wake_[j];
+            uint32_t ref;
+            const TKey plain = coast_.Take(v, ref);
+            woken[j] = {seqOf_[v], v, ref, plain};
+        }
+        std::sort(woken.begin(), woken.begin() + static_cast<std::ptrdiff_t>(m), [](const TWoken& a, const TWoken& b) { return a.Seq < b.Seq; });
+        TLayer& l = *cur_;
+        size_t a = l.Groups, w = l.Groups + m;
+        for (size_t j = m; j-- > 0;) {
+            while (a > 0 && seqOf_[l.Value[a - 1]] > woken[j].Seq) {
+                --a, --w;
+                std::copy_n(&l.Key[GroupSlot(a)], 3, &l.Key[GroupSlot(w)]);
+                l.Value[w] = l.Value[a];
+                l.Ref[w] = l.Ref[a];
+            }
+            --w;
+            const TKey p = woken[j].Plain;
+            l.Key[GroupSlot(w) + TopNone] = NoState;
+            l.Key[GroupSlot(w) + TopPlain] = p;
+            l.Key[GroupSlot(w) + TopRLE] = CostOf(p) < rleBelow_ ? OpenedRLE(p) : NoState;
+            l.Value[w] = woken[j].Value;
+            l.Ref[w] = woken[j].Ref;
+        }
+        l.Groups += m;
     }
 
     // At the byte before the "EOF" offset, from every state, a bottom of the next byte's value opens
@@ -532,11 +590,12 @@ private:
             const TKey base = (p & CostMask) + Cost(8) + 1;  // the bottom opened
             const uint32_t top = TopOfSlot(s), topLen = TopLenOf(p);
             constexpr uint32_t early = BottomOpened | OpenedForNext;
-            if (top == TopPlain && topLen < plainLimit) over.Offer(TopPlain, base + Cost(1) + TopLen(topLen + 1), Link(s, early));
-            if (top == TopRLE && sameAsPrev && topLen < limit_) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(s, early));
-            if (showsHere) over.Offer(TopNone, base, Link(s, early));
-            over.Offer(TopPlain, base + Cost(6) + TopLen(1), Link(s, TopOpened | early));
-            over.Offer(TopRLE, base + Cost(8) + TopLen(1), Link(s, TopOpened | early));
+            const uint32_t ref = cur_->RefOf(s);
+            if (top == TopPlain && topLen < plainLimit) over.Offer(TopPlain, base + Cost(1) + TopLen(topLen + 1), Link(ref, early));
+            if (top == TopRLE && sameAsPrev && topLen < limit_) over.Offer(TopRLE, base + TopLen(topLen + 1), Link(ref, early));
+            if (showsHere) over.Offer(TopNone, base, Link(ref, early));
+            over.Offer(TopPlain, base + Cost(6) + TopLen(1), Link(ref, TopOpened | early));
+            over.Offer(TopRLE, base + Cost(8) + TopLen(1), Link(ref, TopOpened | early));
         }
     }
 
@@ -551,23 +610,27 @@ private:
         // Tops that go on (an RLE record here has gone on over the stretch's first byte, so its value is
         // v), their bottom closed; or everything closes.
         TTops bare;
-        for (uint32_t s = 0; s < GroupSlot(from.Groups); ++s) {
-            const uint32_t top = TopOfSlot(s);
-            if (top != TopNone && TopLenOf(key[s]) + m <= limit_)
-                bare.Offer(top, (key[s] + Cost(top == TopPlain ? m : 0) + TopLen(m)) & ~LenMask, s);
-            if (!must && key[s] != NoState) bare.Offer(TopNone, key[s] & CostMask, s);
+        for (size_t k = 0; k <= from.Groups; ++k) {
+            // The tops without a bottom, then those of group k - 1.
+            const uint32_t ref = k == 0 ? 0 : from.Ref[k - 1];
+            for (uint32_t top = TopNone; top <= TopRLE; ++top) {
+                const TKey p = key[3 * k + top];
+                if (top != TopNone && TopLenOf(p) + m <= limit_)
+                    bare.Offer(top, (p + Cost(top == TopPlain ? m : 0) + TopLen(m)) & ~LenMask, ref + top);
+                if (!must && p != NoState) bare.Offer(TopNone, p & CostMask, ref + top);
+            }
         }
-        TStepWriter out(*this, i, len, true, hi - i, bare, from.Groups);
+        TStepWriter out(*this, i, len, Pruning(bare, true, hi - i), bare, from.Groups);
         for (size_t k = 0; k < from.Groups; ++k) {
-            const uint32_t base = static_cast<uint32_t>(GroupSlot(k));
+            const uint32_t base = static_cast<uint32_t>(GroupSlot(k)), ref = from.Ref[k];
             TTops over;
             for (uint32_t top = TopNone; top <= TopRLE; ++top) {
                 const TKey p = key[base + top];
                 if (BottomLenOf(p) + m > limit_) continue;
                 if (top != TopNone && TopLenOf(p) + m <= limit_)
-                    over.Offer(top, p + Cost(top == TopPlain ? m : 0) + TopLen(m) + m, base + top);
+                    over.Offer(top, p + Cost(top == TopPlain ? m : 0) + TopLen(m) + m, ref + top);
                 // The top closes (or was closed): the bottom shows.
-                if (from.Value[k] == v) over.Offer(TopNone, (p & ~TopMask) + m, base + top);
+                if (from.Value[k] == v) over.Offer(TopNone, (p & ~TopMask) + m, ref + top);
             }
             out.Group(over, from.Value[k]);
         }
@@ -580,14 +643,27 @@ private:
         const TKey add = Cost(m) + TopLen(m);
         const TLayer& from = *cur_;
         TTops bare;
-        for (uint32_t s = TopPlain; s < GroupSlot(from.Groups); s += 3)
-            if (from.Key[s] != NoState) bare.Offer(TopPlain, (from.Key[s] + add) & ~LenMask, s);
-        TStepWriter out(*this, i, len, true, hi - i, bare, from.Groups);
-        for (size_t k = 0; k < from.Groups; ++k) {
-            const uint32_t s = static_cast<uint32_t>(GroupSlot(k)) + TopPlain;
-            const TKey p = from.Key[s];
-            out.Group(NoState, 0, p == NoState ? NoState : p + add + m, s, NoState, 0, from.Value[k]);
+        // The cheapest plain top goes on, coasting or not.
+        if (from.MinPlain != NoState) bare.Offer(TopPlain, from.MinPlain + add, from.MinPlainSlot);
+        const TPrune prune = Pruning(bare, true, hi - i);
+        // Coasting groups go on so too, but for those whose plain state is dropped.
+        if (!coast_.Empty()) {
+            wake_.clear();
+            const TKey drop = prune.DropFrom[TopPlain];
+            constexpr int64_t Never = TCoasting::Never;
+            if (coast_.Select(-Never, Never, Never, drop == NoState ? Never : int64_t{CostOf(drop)} - m,
+                              int64_t{prune.KeepBelow[TopPlain]} - m, wake_))
+                Wake();
         }
+        {
+            TStepWriter out(*this, i, len, prune, bare, from.Groups);
+            for (size_t k = 0; k < from.Groups; ++k) {
+                const TKey p = from.Key[GroupSlot(k) + TopPlain];
+                out.Group(NoState, 0, p == NoState ? NoState : p + add + m, from.Ref[k] + TopPlain, NoState, 0, from.Value[k]);
+            }
+        }
+        // No RLE top goes on over a bottom here.
+        if (!coast_.Empty() || next_->Groups >= coastFrom_) Coast(m, 0);
     }
 
     // Room for n links, which stays where it is. A step never needs more than a small chunk holds.
@@ -601,13 +677,23 @@ private:
     // both layers, last first.
     template <class F>
     void Walk(F&& found) const {
+        // Links name coasted groups only after some group coasted.
+        if (rests_.empty())
+            Walk<false>(found);
+        else
+            Walk<true>(found);
+    }
+    template <bool Coasting, class F>
+    void Walk(F& found) const {
         size_t topEnd = hi_, bottomEnd = hi_;
         uint32_t slot = bestSlot_;
+        size_t rest = rests_.size();
         for (size_t s = steps_.size(); s-- > 0;) {
             const TStep& st = steps_[s];
-            const TLink n = st.Links[slot];
+            const TLink n = Coasting ? LinkAt(st, slot) : st.Links[slot];
             // The state before the first step: nothing open, slot 0.
-            const uint32_t p = s > 0 ? FromOf(n) : 0;
+            uint32_t p = s > 0 ? FromOf(n) : 0;
+            if (Coasting && (p & Coasted)) p = Resolve(p, s - 1, rest);
             const uint32_t nTop = TopOfSlot(slot), pTop = TopOfSlot(p);
             const bool nBottom = slot >= 3, pBottom = p >= 3;
             const auto pos = static_cast<uint32_t>(st.Pos);
@@ -621,6 +707,22 @@ private:
             if (pBottom && (!nBottom || (OpenedOf(n) & BottomOpened))) bottomEnd = st.Pos;
             slot = p;
         }
+    }
+
+    // The link at a step of a state as links name it: a coasting group's plain top goes on, its RLE top
+    // opened from that.
+    static TLink LinkAt(const TStep& st, uint32_t ref) {
+        if (!(ref & Coasted)) return st.Links[ref];
+        return TopOfSlot(ref) == TopPlain ? Link(ref) : Link(ref - 1, TopOpened);
+    }
+    // A state of a group that coasted through the step after 'step', named as the links of 'step' name
+    // it: its slot there if it was set apart after that step. The walk goes back through rests_ along.
+    uint32_t Resolve(uint32_t ref, size_t step, size_t& rest) const {
+        const uint32_t v = ((ref & ~Coasted) - 3) / 3;
+        while (rest > 0 && rests_[rest - 1].Step > step) --rest;
+        for (size_t r = rest; r > 0 && rests_[r - 1].Step == step; --r)
+            if (rests_[r - 1].Value == v) return rests_[r - 1].Slot + TopOfSlot(ref);
+        return ref;
     }
 
     std::span<const uint8_t> clean_, edited_;
@@ -639,6 +741,15 @@ private:
     std::vector<TChunk> chunks_;
     size_t chunk_ = 0, chunkUsed_ = 0;
     std::vector<TStep> steps_;
+    std::vector<TRest> rests_;
+    // Groups that coast, and the cost below which theirs have an RLE top. Groups are ordered in the
+    // layer's slots by when they opened.
+    TCoasting coast_;
+    uint32_t rleBelow_ = 0;
+    std::array<uint32_t, 256> seqOf_{};
+    uint32_t nextSeq_ = 0;
+    std::vector<uint32_t> wake_;
+    size_t coastFrom_;
 };
 
 }  // namespace
@@ -648,8 +759,11 @@ public:
     using TClusterSolver::TClusterSolver;
 };
 
-TIPSClusterSearch::TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited)
-    : solver_(std::make_unique<TSolver>(clean, edited)) {}
+TIPSClusterSearch::TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast)
+    : solver_(std::make_unique<TSolver>(clean, edited,
+                                        coast == TCoastWhen::Always  ? 0
+                                        : coast == TCoastWhen::Never ? std::numeric_limits<size_t>::max()
+                                                                     : CoastFrom)) {}
 TIPSClusterSearch::~TIPSClusterSearch() = default;
 
 void TIPSClusterSearch::Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top) {

@@ -17,7 +17,10 @@ struct TIPSFound {
 
 class TIPSClusterSearch {
 public:
-    TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited);
+    // When groups of states coast (see ips_search.cpp): once many are open, or always, or never. Coasting
+    // changes nothing found, which tests check with the last two.
+    enum class TCoastWhen { ManyGroups, Always, Never };
+    TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast = TCoastWhen::ManyGroups);
     ~TIPSClusterSearch();
     // Appends the records for [lo, hi) in order: bottom layer to 'bottom', top layer to 'top'.
     void Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "rom/Errors.h"
 #include "support/fixtures.h"
 #include "files/ips.h"
+#include "files/ips_search.h"
 
 namespace fs = std::filesystem;
 
@@ -92,6 +94,44 @@ Bytes Edit(const Bytes& clean, uint32_t seed, size_t newSize) {
             const uint8_t v = static_cast<uint8_t>(rng());
             std::fill_n(e.begin() + static_cast<std::ptrdiff_t>(at), len, v);
             if (len > 4) e[at + len / 2] = static_cast<uint8_t>(v + 1);
+            break;
+        }
+        }
+    }
+    return e;
+}
+
+// A heavy hack: a fill with bytes and short runs over it, and many rewritten, filled and moved blocks;
+// what the file grows by is new bytes. Large ones have fills longer than a record can be.
+struct THeavy {
+    size_t fill, fillSpread, edits, block;
+};
+constexpr THeavy LargeHack{66000, 60000, 200, 1024}, SmallHack{300, 1500, 10, 64};
+Bytes HeavyEdit(const Bytes& clean, uint32_t seed, size_t newSize, const THeavy& h) {
+    std::mt19937 rng(seed);
+    Bytes e = clean;
+    e.resize(newSize);
+    for (size_t i = clean.size(); i < newSize; ++i) e[i] = static_cast<uint8_t>(rng());
+    const size_t n = e.size();
+    const size_t at = rng() % (n / 3), len = std::min<size_t>(n - at, h.fill + rng() % h.fillSpread);
+    std::fill_n(e.begin() + static_cast<std::ptrdiff_t>(at), len, static_cast<uint8_t>(rng()));
+    for (size_t k = 0, dots = 1 + rng() % (len / 30); k < dots; ++k) {
+        const size_t p = at + rng() % len, run = std::min<size_t>(n - p, 1 + rng() % 6);
+        const uint8_t v = static_cast<uint8_t>(rng());
+        const bool flat = rng() % 3 == 0;
+        for (size_t i = 0; i < run; ++i) e[p + i] = flat ? v : static_cast<uint8_t>(rng());
+    }
+    for (size_t k = 0, edits = h.edits + rng() % (h.edits * 3 / 2); k < edits; ++k) {
+        const size_t p = rng() % n, l = std::min<size_t>(n - p, 1 + rng() % (h.block / 4));
+        switch (rng() % 4) {
+        case 0: e[p] = static_cast<uint8_t>(rng()); break;
+        case 1: std::fill_n(e.begin() + static_cast<std::ptrdiff_t>(p), l, static_cast<uint8_t>(rng() % 2 ? 0xFF : 0)); break;
+        case 2:
+            for (size_t i = p; i < p + l; ++i) e[i] = static_cast<uint8_t>(rng());
+            break;
+        case 3: {
+            const size_t from = rng() % clean.size(), m = std::min({size_t{1} + rng() % h.block, n - p, clean.size() - from});
+            std::copy_n(clean.begin() + static_cast<std::ptrdiff_t>(from), m, e.begin() + static_cast<std::ptrdiff_t>(p));
             break;
         }
         }
@@ -269,6 +309,35 @@ TEST(IPS, ClustersAndLongStretchesCostNothing) {
         EXPECT_EQ(ApplyIPS(patch, clean), edited);
         EXPECT_LE(patch.size(), ReferenceSize(clean, edited));
     }
+}
+
+// Groups of states that coast are a shortcut only: on heavy hacks, where clusters pass the record length
+// limit and carry groups of every bottom value, the search finds the same records whether groups coast
+// once many are open, always, or never.
+TEST(IPS, CoastingGroupsChangeNothingFound) {
+    struct Case {
+        size_t cleanSize, editedSize;
+        const THeavy& hack;
+        uint32_t seeds;
+    };
+    const Case cases[] = {{200000, 200000, LargeHack, 2}, {180000, 230000, LargeHack, 2}, {240000, 170000, LargeHack, 2},
+                          {3000, 3000, SmallHack, 150},  {2500, 3200, SmallHack, 100},  {3200, 2500, SmallHack, 100}};
+    using When = TIPSClusterSearch::TCoastWhen;
+    auto same = [](const TIPSFound& a, const TIPSFound& b) { return a.Offset == b.Offset && a.Length == b.Length && a.RLE == b.RLE && a.Value == b.Value; };
+    for (const Case& c : cases)
+        for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
+            SCOPED_TRACE("size " + std::to_string(c.cleanSize) + " seed " + std::to_string(seed));
+            const Bytes clean = Varied(c.cleanSize, seed);
+            const Bytes edited = HeavyEdit(clean, seed * 104729u, c.editedSize, c.hack);
+            std::vector<TIPSFound> found[3][2];
+            const When whens[] = {When::Never, When::ManyGroups, When::Always};
+            for (size_t w = 0; w < 3; ++w) TIPSClusterSearch(clean, edited, whens[w]).Solve(0, edited.size(), found[w][0], found[w][1]);
+            for (size_t w = 1; w < 3; ++w)
+                for (size_t layer = 0; layer < 2; ++layer) {
+                    ASSERT_EQ(found[w][layer].size(), found[0][layer].size());
+                    EXPECT_TRUE(std::equal(found[w][layer].begin(), found[w][layer].end(), found[0][layer].begin(), same));
+                }
+        }
 }
 
 // A byte left as it was amid rewritten ones is crossed with them only where closing the plain record over
