@@ -14,6 +14,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ips_search {
 
@@ -64,7 +67,7 @@ public:
     bool Empty() const { return n_ == 0; }
     bool Has(uint32_t v) const { return at_[v] != Absent; }
     void Clear() {
-        for (uint32_t k = 0; k < n_; ++k) at_[value_[k]] = Absent;
+        for (uint32_t k = 0; k < n_; ++k) at_[value_[k]] = Absent, Unset(k);
         n_ = 0, shift_ = 0, dirty_ = false;
     }
     // Every plain state len bytes on.
@@ -94,6 +97,7 @@ public:
             cost_[k] = cost_[last], top_[k] = top_[last], bottom_[k] = bottom_[last];
             at_[value_[k]] = static_cast<uint16_t>(k);
         }
+        Unset(last);
         // The figures below name groups by value, so only losing one of those makes them stale.
         dirty_ = dirty_ || v == cheapest_ || v == cheapestTop_ || v == leastCost_ || v == longestTop_ || v == longestBottom_;
         return plain;
@@ -111,12 +115,28 @@ public:
     }
 
     // Whether any group has cost < costBelow, top >= topFrom, bottom >= bottomFrom, or both cost >= costAnd
-    // and top >= topAnd; the values of those go to 'out'. One branch-free pass first: it usually finds none.
+    // and top >= topAnd; the values of those go to 'out'.
     bool Select(int64_t costBelow, int64_t topFrom, int64_t bottomFrom, int64_t costAnd, int64_t topAnd, std::vector<uint32_t>& out) const {
-        const int32_t cb = Rel(costBelow), tf = Rel(topFrom), bf = Rel(bottomFrom), ca = Rel(costAnd), ta = Rel(topAnd);
-        auto hit = [&](uint32_t k) { return (cost_[k] < cb) | (top_[k] >= tf) | (bottom_[k] >= bf) | ((cost_[k] >= ca) & (top_[k] >= ta)); };
+        // x >= bound as x > bound - 1: the compare SSE2 has.
+        const int32_t cb = Rel(costBelow), tf = Rel(topFrom - 1), bf = Rel(bottomFrom - 1), ca = Rel(costAnd - 1), ta = Rel(topAnd - 1);
+        auto hit = [&](uint32_t k) { return (cost_[k] < cb) | (top_[k] > tf) | (bottom_[k] > bf) | ((cost_[k] > ca) & (top_[k] > ta)); };
         bool any = false;
+#if defined(__SSE2__)
+        // Four groups at a time; the slots past the last hold a group that never matches.
+        const __m128i vcb = _mm_set1_epi32(cb), vtf = _mm_set1_epi32(tf), vbf = _mm_set1_epi32(bf), vca = _mm_set1_epi32(ca), vta = _mm_set1_epi32(ta);
+        __m128i acc = _mm_setzero_si128();
+        for (uint32_t k = 0; k < n_; k += 4) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cost_[k]));
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&top_[k]));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bottom_[k]));
+            const __m128i h = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(c, vcb), _mm_cmpgt_epi32(t, vtf)),
+                                           _mm_or_si128(_mm_cmpgt_epi32(b, vbf), _mm_and_si128(_mm_cmpgt_epi32(c, vca), _mm_cmpgt_epi32(t, vta))));
+            acc = _mm_or_si128(acc, h);
+        }
+        any = _mm_movemask_epi8(acc) != 0;
+#else
         for (uint32_t k = 0; k < n_; ++k) any |= hit(k);
+#endif
         if (any)
             for (uint32_t k = 0; k < n_; ++k)
                 if (hit(k)) out.push_back(value_[k]);
@@ -130,6 +150,11 @@ private:
     // A bound made relative, clamped: bounds past any state stay past them.
     int32_t Rel(int64_t x) const {
         return static_cast<int32_t>(std::clamp<int64_t>(x - shift_, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    }
+    // A slot that no bound selects.
+    void Unset(uint32_t k) {
+        cost_[k] = std::numeric_limits<int32_t>::max();
+        top_[k] = bottom_[k] = std::numeric_limits<int32_t>::min();
     }
     TKey Plain(uint32_t k) const {
         return Cost(static_cast<uint32_t>(cost_[k] + shift_)) | TopLen(static_cast<uint32_t>(top_[k] + shift_)) | static_cast<uint32_t>(bottom_[k] + shift_);
@@ -161,7 +186,8 @@ private:
         return *this;
     }
 
-    std::array<int32_t, 256> cost_, top_, bottom_, since_;
+    std::array<int32_t, 256> cost_ = Filled(std::numeric_limits<int32_t>::max()), top_ = Filled(std::numeric_limits<int32_t>::min()),
+                             bottom_ = Filled(std::numeric_limits<int32_t>::min()), since_;
     std::array<uint32_t, 256> seq_, ref_;
     std::array<uint8_t, 256> value_;
     std::array<uint16_t, 256> at_ = MakeAbsent();
@@ -169,6 +195,11 @@ private:
     int32_t shift_ = 0;
     bool dirty_ = false;
     uint32_t cheapest_ = 0, cheapestTop_ = 0, leastCost_ = 0, longestTop_ = 0, longestBottom_ = 0;
+    static std::array<int32_t, 256> Filled(int32_t v) {
+        std::array<int32_t, 256> a;
+        a.fill(v);
+        return a;
+    }
     static std::array<uint16_t, 256> MakeAbsent() {
         std::array<uint16_t, 256> a;
         a.fill(Absent);
