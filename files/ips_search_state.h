@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -69,6 +70,10 @@ public:
     void Clear() {
         for (uint32_t k = 0; k < n_; ++k) at_[value_[k]] = Absent, Unset(k);
         n_ = 0, shift_ = 0, dirty_ = false;
+        lowCost_ = lowTop_ = std::numeric_limits<int32_t>::max();
+        highCost_ = highTop_ = highBottom_ = std::numeric_limits<int32_t>::min();
+        passCost_ = passTop_ = std::numeric_limits<int32_t>::min();
+        fresh_.clear();
     }
     // Every plain state len bytes on.
     void Advance(uint32_t len) { shift_ += static_cast<int32_t>(len); }
@@ -84,6 +89,8 @@ public:
         cost_[k] = static_cast<int32_t>(CostOf(plain)) - shift_;
         top_[k] = static_cast<int32_t>(TopLenOf(plain)) - shift_;
         bottom_[k] = static_cast<int32_t>(BottomLenOf(plain)) - shift_;
+        Bound(k);
+        fresh_.push_back(static_cast<uint8_t>(v));
         if (!dirty_) Note(k);
     }
     // Removes group v, returning its plain state and how the last step's links name it.
@@ -116,10 +123,16 @@ public:
 
     // Whether any group has cost < costBelow, top >= topFrom, bottom >= bottomFrom, or both cost >= costAnd
     // and top >= topAnd; the values of those go to 'out'.
-    bool Select(int64_t costBelow, int64_t topFrom, int64_t bottomFrom, int64_t costAnd, int64_t topAnd, std::vector<uint32_t>& out) const {
+    // The caller takes those groups out.
+    bool Select(int64_t costBelow, int64_t topFrom, int64_t bottomFrom, int64_t costAnd, int64_t topAnd, std::vector<uint32_t>& out) {
         // x >= bound as x > bound - 1: the compare SSE2 has.
         const int32_t cb = Rel(costBelow), tf = Rel(topFrom - 1), bf = Rel(bottomFrom - 1), ca = Rel(costAnd - 1), ta = Rel(topAnd - 1);
         auto hit = [&](uint32_t k) { return (cost_[k] < cb) | (top_[k] > tf) | (bottom_[k] > bf) | ((cost_[k] > ca) & (top_[k] > ta)); };
+        if (NoneCanHit(cb, tf, bf, ca, ta)) {
+            passCost_ = ca, passTop_ = ta;
+            fresh_.clear();
+            return false;
+        }
         bool any = false;
 #if defined(__SSE2__)
         // Four groups at a time; the slots past the last hold a group that never matches.
@@ -137,15 +150,40 @@ public:
 #else
         for (uint32_t k = 0; k < n_; ++k) any |= hit(k);
 #endif
-        if (any)
-            for (uint32_t k = 0; k < n_; ++k)
-                if (hit(k)) out.push_back(value_[k]);
+        // What stays misses every bound; its extremes are counted again.
+        lowCost_ = lowTop_ = std::numeric_limits<int32_t>::max();
+        highCost_ = highTop_ = highBottom_ = std::numeric_limits<int32_t>::min();
+        for (uint32_t k = 0; k < n_; ++k) {
+            if (any && hit(k))
+                out.push_back(value_[k]);
+            else
+                Bound(k);
+        }
+        passCost_ = ca, passTop_ = ta;
+        fresh_.clear();
         return any;
     }
     // A bound past any state.
     static constexpr int64_t Never = int64_t{1} << 40;
 
 private:
+    // Whether no group can meet the bounds, known without a pass over all: from the groups' extremes,
+    // and for cost and top together, from the last pass (every group there missed passCost_ and passTop_,
+    // so missed any higher ones too) and the groups that joined since.
+    bool NoneCanHit(int32_t cb, int32_t tf, int32_t bf, int32_t ca, int32_t ta) const {
+        if (lowCost_ < cb || highTop_ > tf || highBottom_ > bf) return false;
+        if (highCost_ <= ca || highTop_ <= ta || (lowTop_ > ta && highCost_ <= ca)) return true;
+        if (ca < passCost_ || ta < passTop_) return false;
+        for (const uint8_t v : fresh_)
+            if (Has(v) && cost_[at_[v]] > ca && top_[at_[v]] > ta) return false;
+        return true;
+    }
+    void Bound(uint32_t k) {
+        lowCost_ = std::min(lowCost_, cost_[k]), highCost_ = std::max(highCost_, cost_[k]);
+        lowTop_ = std::min(lowTop_, top_[k]), highTop_ = std::max(highTop_, top_[k]);
+        highBottom_ = std::max(highBottom_, bottom_[k]);
+    }
+
     static constexpr uint16_t Absent = 0xFFFF;
     // A bound made relative, clamped: bounds past any state stay past them.
     int32_t Rel(int64_t x) const {
@@ -193,6 +231,13 @@ private:
     std::array<uint16_t, 256> at_ = MakeAbsent();
     uint32_t n_ = 0;
     int32_t shift_ = 0;
+    // Bounds on every group's figures (lowest and highest), looser after groups leave.
+    int32_t lowCost_ = std::numeric_limits<int32_t>::max(), highCost_ = std::numeric_limits<int32_t>::min();
+    int32_t lowTop_ = std::numeric_limits<int32_t>::max(), highTop_ = std::numeric_limits<int32_t>::min();
+    int32_t highBottom_ = std::numeric_limits<int32_t>::min();
+    // The cost and top bounds of the last pass, and the groups that joined since.
+    int32_t passCost_ = std::numeric_limits<int32_t>::min(), passTop_ = std::numeric_limits<int32_t>::min();
+    std::vector<uint8_t> fresh_;
     bool dirty_ = false;
     uint32_t cheapest_ = 0, cheapestTop_ = 0, leastCost_ = 0, longestTop_ = 0, longestBottom_ = 0;
     static std::array<int32_t, 256> Filled(int32_t v) {
