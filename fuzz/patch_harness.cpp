@@ -8,6 +8,7 @@
 #include "rom/Errors.h"
 #include "files/bps.h"
 #include "files/ips.h"
+#include "files/ips_search.h"
 #include "files/patch.h"
 
 namespace {
@@ -21,8 +22,22 @@ void Check(bool ok, const char* what) {
     std::abort();
 }
 
+// Groups set aside while they only coast must change nothing the search finds: with every group set
+// aside whenever it can be, and with none, the records are the same.
+void CoastingChangesNothing(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited) {
+    using When = TIPSClusterSearch::TCoastWhen;
+    std::vector<TIPSFound> found[2][2];
+    const When whens[] = {When::Never, When::Always};
+    for (int w = 0; w < 2; ++w) TIPSClusterSearch(clean, edited, whens[w]).Solve(0, edited.size(), found[w][0], found[w][1]);
+    auto same = [](const TIPSFound& a, const TIPSFound& b) { return a.Offset == b.Offset && a.Length == b.Length && a.RLE == b.RLE && a.Value == b.Value; };
+    for (int layer = 0; layer < 2; ++layer)
+        Check(std::equal(found[0][layer].begin(), found[0][layer].end(), found[1][layer].begin(), found[1][layer].end(), same),
+              "the IPS search found other records with groups set aside");
+}
+
 void RoundTrip(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited) {
     if (clean.size() > RoundTripLimit || edited.size() > RoundTripLimit) return;
+    CoastingChangesNothing(clean, edited);
     const std::vector<uint8_t> ips = CreatePatch(TPatchFormat::IPS, clean, edited);
     Check(ApplyPatch(ips, clean) == edited, "an IPS patch we made does not give the edited file");
     const std::vector<uint8_t> bps = CreatePatch(TPatchFormat::BPS, clean, edited);
