@@ -755,15 +755,12 @@ private:
 }  // namespace
 
 class TIPSClusterSearch::TSolver : public TClusterSolver {
-public:
-    using TClusterSolver::TClusterSolver;
+    using TClusterSolver::TClusterSolver;  // inherited constructors keep the base's access
 };
 
 TIPSClusterSearch::TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast)
-    : solver_(std::make_unique<TSolver>(clean, edited,
-                                        coast == TCoastWhen::Always  ? 0
-                                        : coast == TCoastWhen::Never ? std::numeric_limits<size_t>::max()
-                                                                     : CoastFrom)) {}
+    : solver_(std::make_unique<TSolver>(
+          clean, edited, coast == TCoastWhen::Always ? 0 : coast == TCoastWhen::Never ? std::numeric_limits<size_t>::max() : CoastFrom)) {}
 TIPSClusterSearch::~TIPSClusterSearch() = default;
 
 void TIPSClusterSearch::Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top) {
