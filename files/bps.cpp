@@ -8,6 +8,7 @@
 #include <limits>
 #include <queue>
 
+#include "files/byte_scan.h"
 #include "rom/Errors.h"
 
 namespace {
@@ -91,19 +92,6 @@ private:
     int bits_;
     std::vector<uint32_t> head_, prev_;
 };
-
-size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
-    size_t n = 0;
-    while (n + 8 <= limit) {
-        uint64_t x, y;
-        std::memcpy(&x, a + n, 8);
-        std::memcpy(&y, b + n, 8);
-        if (x != y) return n + static_cast<size_t>(__builtin_ctzll(x ^ y) >> 3);
-        n += 8;
-    }
-    while (n < limit && a[n] == b[n]) ++n;
-    return n;
-}
 
 // ---------------------------------------------------------------- choosing the actions
 //
@@ -199,7 +187,7 @@ public:
             lit = nl;
 
             // Bytes equal to the source's at the same offset.
-            if (j >= equalEnd) equalEnd = j < s_.size() ? j + MatchLength(s_.data() + j, t_.data() + j, std::min(s_.size(), n) - j) : j;
+            if (j >= equalEnd) equalEnd = j < s_.size() ? j + SameLength(s_.data() + j, t_.data() + j, std::min(s_.size(), n) - j) : j;
             if (j < equalEnd) {
                 TRun ns;
                 if (sr.Valid()) ns = {sr.Cost + HeaderGrowth(sr.Len, SourceRead), sr.Len + 1, sr.Start, 0, 0, 0, sr.Path};
@@ -240,7 +228,7 @@ private:
             if (next.MatchEnd < static_cast<int64_t>(j + LongMatch)) {
                 const size_t from = static_cast<size_t>(cur.Next);
                 const size_t limit = std::min(fromSource ? std::min(s_.size() - from, n - j) : n - j, MaxMatch);
-                next.MatchEnd = static_cast<int64_t>(j + MatchLength(dict.data() + from, t_.data() + j, limit));
+                next.MatchEnd = static_cast<int64_t>(j + SameLength(dict.data() + from, t_.data() + j, limit));
             }
         }
         const int64_t rel = fromSource ? bestPath.SourceRel : bestPath.TargetRel;
@@ -280,7 +268,7 @@ private:
         // Going on from where the last copy of this kind ended.
         if (rel >= 0 && static_cast<size_t>(rel) < dictEnd && dict[static_cast<size_t>(rel)] == t_[j]) {
             const size_t limit = fromSource ? std::min(s_.size() - static_cast<size_t>(rel), n - j) : n - j;
-            const size_t len = MatchLength(dict.data() + rel, t_.data() + j, std::min(limit, LongMatch * 4));
+            const size_t len = SameLength(dict.data() + rel, t_.data() + j, std::min(limit, LongMatch * 4));
             offer(static_cast<size_t>(rel), len);
             arrive(static_cast<size_t>(rel), len);
         }
@@ -293,7 +281,7 @@ private:
                 const size_t limit = std::min(fromSource ? std::min(s_.size() - p, n - j) : n - j, MaxMatch);
                 // Only a longer match is of use: look at the byte that would make it longer first.
                 if (bestLen >= limit || dict[p + bestLen] != t_[j + bestLen]) continue;
-                const size_t len = MatchLength(dict.data() + p, t_.data() + j, limit);
+                const size_t len = SameLength(dict.data() + p, t_.data() + j, limit);
                 if (len > bestLen) {
                     bestLen = len;
                     offer(p, len);

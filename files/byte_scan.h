@@ -33,20 +33,26 @@ inline size_t FirstNot(const uint8_t* p, size_t i, size_t end, uint8_t v) {
     return i;
 }
 
-// The first position at or after i, below end, where a and b differ; end when none.
-inline size_t NextDifference(const uint8_t* a, const uint8_t* b, size_t i, size_t end) {
-    while (i + 256 <= end && std::memcmp(a + i, b + i, 256) == 0) i += 256;
-    while (i + 8 <= end) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) break;
-        i += 8;
+// How many bytes from the start a and b have in common, at most limit.
+inline size_t SameLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+    size_t n = 0;
+    while (n + 8 <= limit) {
+        const uint64_t x = Load(a + n) ^ Load(b + n);
+        if (x != 0) return n + static_cast<size_t>(__builtin_ctzll(x) >> 3);
+        n += 8;
     }
-    while (i < end && a[i] == b[i]) ++i;
-    return i;
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
 }
 
+// The first position at or after i, below end, where a and b differ; end when none. Long equal stretches
+// go through memcmp a block at a time.
+inline size_t NextDifference(const uint8_t* a, const uint8_t* b, size_t i, size_t end) {
+    while (i + 256 <= end && std::memcmp(a + i, b + i, 256) == 0) i += 256;
+    return i + SameLength(a + i, b + i, end - i);
+}
+
+// The first position at or after i, below end, where a and b are equal; end when none.
 inline size_t NextSame(const uint8_t* a, const uint8_t* b, size_t i, size_t end) {
     while (i + 8 <= end && !HasZeroByte(Load(a + i) ^ Load(b + i))) i += 8;
     while (i < end && a[i] != b[i]) ++i;
