@@ -529,7 +529,7 @@ private:
             out.Level = l;
             out.Number = static_cast<uint8_t>(*r);
             std::vector<int> sources;
-            const int paintable = showing.empty() ? 0 : tables_.PaintableBlocks(l, static_cast<uint8_t>(*r));
+            int paintable = -1;  // found once, at the first changed block
             for (int w = 0; w < rows; ++w) {
                 const TNode row = room.Item(static_cast<size_t>(w));
                 const std::vector<uint8_t> blocks = row.HexBytes(8);
@@ -537,11 +537,15 @@ private:
                 sources.push_back(Source(row.Where()));
                 Plan(at + 8 * w, blocks.data(), 8, sources.back());
                 if (showing.empty()) continue;
-                for (int c = 0; c < 8; ++c)
-                    if (const uint8_t v = blocks[static_cast<size_t>(c)]; v >= paintable)
+                for (int c = 0; c < 8; ++c) {
+                    const uint8_t v = blocks[static_cast<size_t>(c)];
+                    if (v == img_.ReadByte(at + 8 * w + c)) continue;
+                    if (paintable < 0) paintable = tables_.PaintableBlocks(l, static_cast<uint8_t>(*r));
+                    if (v >= paintable)
                         Guard({sources.back()}, row.Where() + ": block $" + HexByte(v) + " is past the blocks the stages showing this room offer ($00 to $" +
                                                     HexByte(std::max(paintable - 1, 0)) + ")",
                               {{at + 8 * w + c, &blocks[static_cast<size_t>(c)], 1}});
+                }
             }
             const TRun whole{at, out.Blocks.data(), out.Blocks.size()};
             if (showing.empty())
