@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "bench_ratios.h"
-#include "files/level_text.h"
+#include "levels/level_text.h"
 #include "model/classes_romdata.h"
 #include "support/fixtures.h"
 

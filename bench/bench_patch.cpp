@@ -10,8 +10,8 @@
 
 #include "bench_ratios.h"
 #include "support/fixtures.h"
-#include "files/bps.h"
-#include "files/ips.h"
+#include "patches/bps.h"
+#include "patches/ips.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "model/classes_romdata.h"
-#include "files/check.h"
+#include "model/check.h"
 
 int CmdCheck(const TCliArgs& args) {
     auto rom = args.OpenModel(args.Positional(1, "ROM"));

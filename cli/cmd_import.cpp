@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
-#include "files/level_text.h"
+#include "levels/level_text.h"
 #include "model/classes_romdata.h"
 #include "rom/Errors.h"
 

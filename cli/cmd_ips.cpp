@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "files/ips.h"
+#include "patches/ips.h"
 
 int CmdIPS(const TCliArgs& args) {
     const std::string& action = args.Positional(1, "ips action (create or apply)");

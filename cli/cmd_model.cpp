@@ -8,7 +8,7 @@
 #include "model/classes_romdata.h"
 #include "rom/Errors.h"
 #include "files/detect.h"
-#include "files/json.h"
+#include "levels/json.h"
 
 namespace {
 

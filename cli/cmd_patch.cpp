@@ -1,7 +1,7 @@
 // patch create and patch apply: IPS or BPS, by the output's extension or the patch's first bytes.
 
 #include "cli/commands.h"
-#include "files/patch.h"
+#include "patches/patch.h"
 
 int CmdPatch(const TCliArgs& args) {
     const std::string& action = args.Positional(1, "patch action (create or apply)");

@@ -14,7 +14,7 @@
 #include "document/Document.h"
 #include "settings/classes_configuration.h"
 #include "rom/Errors.h"
-#include "files/patch.h"
+#include "patches/patch.h"
 
 TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings, const QString& defaultFolder, QWidget* parent)
     : QDialog(parent), document_(document), defaultFolder_(defaultFolder) {

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "files/patch.h"
+#include "patches/patch.h"
 
 class QComboBox;
 class QLineEdit;

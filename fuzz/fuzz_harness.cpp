@@ -11,7 +11,7 @@
 #include "render/Renderer.h"
 #include "render/map_views.h"
 #include "rom/Errors.h"
-#include "files/check.h"
+#include "model/check.h"
 
 namespace {
 

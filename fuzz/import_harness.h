@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/level_text.h"
+#include "levels/level_text.h"
 
 void RunImportFuzzInput(const uint8_t* data, size_t size);
 

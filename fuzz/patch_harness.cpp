@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "rom/Errors.h"
-#include "files/bps.h"
-#include "files/ips.h"
-#include "files/ips_search.h"
-#include "files/patch.h"
+#include "patches/bps.h"
+#include "patches/ips.h"
+#include "patches/ips_search.h"
+#include "patches/patch.h"
 
 namespace {
 

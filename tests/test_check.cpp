@@ -7,7 +7,7 @@
 
 #include "model/classes_romdata.h"
 #include "support/fixtures.h"
-#include "files/check.h"
+#include "model/check.h"
 
 namespace {
 

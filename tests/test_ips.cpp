@@ -14,8 +14,8 @@
 
 #include "rom/Errors.h"
 #include "support/fixtures.h"
-#include "files/ips.h"
-#include "files/ips_search.h"
+#include "patches/ips.h"
+#include "patches/ips_search.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include "files/chr_png.h"
+#include "levels/chr_png.h"
 #include "support/level_text_fixture.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <stb_image_write.h>
 
-#include "files/json.h"
+#include "levels/json.h"
 #include "support/level_text_fixture.h"
 
 namespace {

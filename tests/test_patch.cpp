@@ -12,9 +12,9 @@
 #include "fuzz/patch_harness.h"
 #include "rom/Errors.h"
 #include "support/fixtures.h"
-#include "files/bps.h"
-#include "files/ips.h"
-#include "files/patch.h"
+#include "patches/bps.h"
+#include "patches/ips.h"
+#include "patches/patch.h"
 
 namespace fs = std::filesystem;
 

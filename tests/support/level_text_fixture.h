@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/level_text.h"
+#include "levels/level_text.h"
 #include "model/classes_romdata.h"
 #include "support/fixtures.h"
 

@@ -23,7 +23,7 @@
 #include "app/frm_EditorMain.h"
 #include "files/backup.h"
 #include "files/emulator.h"
-#include "files/patch.h"
+#include "patches/patch.h"
 #include "dialogs/frm_BackupManagement.h"
 #include "dialogs/frm_Distribution.h"
 #include "dialogs/frm_OpenDialog.h"

@@ -1,12 +1,12 @@
-#include "files/patch.h"
+#include "patches/patch.h"
 
 #include <cstring>
 #include <filesystem>
 
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
-#include "files/bps.h"
-#include "files/ips.h"
+#include "patches/bps.h"
+#include "patches/ips.h"
 
 std::optional<TPatchFormat> PatchFormatForName(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();

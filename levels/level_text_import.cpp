@@ -1,15 +1,15 @@
 // Reading a level folder back: every file is read and checked against the ROM before anything is
 // changed, and every refusal names the file and the place.
 
-#include "files/level_text_import.h"
+#include "levels/level_text_import.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <type_traits>
 
-#include "files/chr_png.h"
-#include "files/level_text.h"
-#include "files/level_text_format.h"
+#include "levels/chr_png.h"
+#include "levels/level_text.h"
+#include "levels/level_text_format.h"
 #include "model/IniFile.h"
 
 namespace {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "patches/ips_format.h"
+
 struct TIPSRecord {
     uint32_t Offset = 0;
     bool RLE = false;
@@ -26,13 +28,8 @@ struct TIPSPatch {
     std::optional<uint32_t> TruncateTo;
 };
 
-// The largest file a patch can describe: offsets have 24 bits.
-constexpr size_t IPSMaxFileSize = size_t{1} << 24;
-// A record at this offset would read as the "EOF" marker.
-constexpr uint32_t IPSEOFOffset = 0x454F46;
-constexpr uint32_t IPSMaxRecordLength = 0xFFFF;
 
-// The smallest patch we can find that turns clean into edited (see core_ips.cpp for the cost model).
+// The smallest patch we can find that turns clean into edited (see ips_search.cpp for the cost model).
 // Throws EditorError when either file is larger than IPSMaxFileSize.
 std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited);
 std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited);

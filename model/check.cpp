@@ -1,4 +1,4 @@
-#include "files/check.h"
+#include "model/check.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/json.h"
+#include "levels/json.h"
 #include "model/classes_level.h"
 
 // "00 1A FF"

@@ -1,4 +1,4 @@
-#include "files/json.h"
+#include "levels/json.h"
 
 #include <cstdio>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "files/level_text.h"
+#include "levels/level_text.h"
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
 

@@ -1,4 +1,4 @@
-#include "files/chr_png.h"
+#include "levels/chr_png.h"
 
 #include <cstdio>
 #include <cstdlib>

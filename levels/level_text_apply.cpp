@@ -1,7 +1,7 @@
 // A checked import made through the model's own operations, each the one the editor's window or
 // dialog uses for the same change, so that the bytes come out as the editor writes them.
 
-#include "files/level_text_import.h"
+#include "levels/level_text_import.h"
 
 #include "model/IniFile.h"
 

@@ -1,10 +1,10 @@
-#include "files/ips.h"
+#include "patches/ips.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "files/byte_scan.h"
-#include "files/ips_search.h"
+#include "patches/byte_scan.h"
+#include "patches/ips_search.h"
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
 

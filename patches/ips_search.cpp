@@ -1,4 +1,4 @@
-#include "files/ips_search.h"
+#include "patches/ips_search.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "files/byte_scan.h"
-#include "files/ips.h"
-#include "files/ips_search_state.h"
+#include "patches/byte_scan.h"
+#include "patches/ips_format.h"
+#include "patches/ips_search_state.h"
 #include "rom/Errors.h"
 
 // Cost model: a plain record costs 5 + n bytes, an RLE record 8; "PATCH", "EOF" and the truncation size

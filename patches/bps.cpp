@@ -1,4 +1,4 @@
-#include "files/bps.h"
+#include "patches/bps.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <queue>
 
-#include "files/byte_scan.h"
+#include "patches/byte_scan.h"
 #include "rom/Errors.h"
 
 namespace {

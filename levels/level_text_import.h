@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/level_text_tables.h"
+#include "levels/level_text_tables.h"
 #include "model/classes_romdata.h"
 
 struct TImportPlan {

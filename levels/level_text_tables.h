@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/json.h"
+#include "levels/json.h"
 #include "rom/ROMImage.h"
 
 class TROMData;

@@ -1,4 +1,4 @@
-#include "files/level_text_tables.h"
+#include "levels/level_text_tables.h"
 
 #include <algorithm>
 

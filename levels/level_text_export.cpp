@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "files/chr_png.h"
-#include "files/level_text.h"
-#include "files/level_text_format.h"
-#include "files/level_text_tables.h"
+#include "levels/chr_png.h"
+#include "levels/level_text.h"
+#include "levels/level_text_format.h"
+#include "levels/level_text_tables.h"
 #include "model/classes_romdata.h"
 
 namespace {

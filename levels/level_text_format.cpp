@@ -1,4 +1,4 @@
-#include "files/level_text_format.h"
+#include "levels/level_text_format.h"
 
 #include <algorithm>
 #include <limits>
