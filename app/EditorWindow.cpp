@@ -69,7 +69,7 @@ void TEditorWindow::DrawStageView() {
     p.MarkerOpacity = settings_->IconTrans() ? settings_->IconOpaque() : 255;
     // The gridlines are the view's, one screen pixel wide at every zoom.
     p.Gridlines = {false, 0};
-    ComposeStageView(doc_->Renderer(), p, viewPicture_);
+    ComposeStageView(doc_->Renderer(), doc_->Place(), p, viewPicture_);
     imgScreen->SetBitmap(viewPicture_);
     ShowGrid();
 }
@@ -93,23 +93,23 @@ void TEditorWindow::DrawTilePicker() {
     if (!doc_) return;
     TPickerMarks m{scrTiles->value(), State.LeftBlock, State.MiddleBlock, settings_->LeftTextColour(), settings_->MidTextColour(),
                    settings_->DispMidLeftText()};
-    const auto labels = ComposeTilePicker(doc_->Renderer(), m, pickerPicture_);
+    const auto labels = ComposeTilePicker(doc_->Renderer(), doc_->LevelIndex(), doc_->StageIndex(), m, pickerPicture_);
     imgTiles->SetBitmap(pickerPicture_);
     imgTiles->SetLabels(ToLabels(labels), PickerFont());
 }
 
 void TEditorWindow::DrawWorldView() {
-    if (!doc_ || !Model()->CurrentLevel) return;
-    ComposeWorldView(doc_->Renderer(), {false, 0}, viewPicture_);
+    if (!doc_) return;
+    ComposeWorldView(doc_->Renderer(), doc_->LevelIndex(), doc_->WorldScreen, {false, 0}, viewPicture_);
     imgScreen->SetBitmap(viewPicture_);
     ShowGrid();
 }
 
 void TEditorWindow::DrawWorldPicker() {
-    if (!doc_ || !Model()->CurrentLevel) return;
+    if (!doc_) return;
     TPickerMarks m{scrTiles->value(), State.WorldLeftBlock, State.WorldMiddleBlock, settings_->LeftTextColour(), settings_->MidTextColour(),
                    settings_->DispMidLeftText()};
-    const auto labels = ComposeWorldPicker(doc_->Renderer(), m, pickerPicture_);
+    const auto labels = ComposeWorldPicker(doc_->Renderer(), doc_->LevelIndex(), m, pickerPicture_);
     imgTiles->SetBitmap(pickerPicture_);
     imgTiles->SetLabels(ToLabels(labels), PickerFont());
 }
@@ -126,7 +126,7 @@ void TEditorWindow::RedrawTSASheet() {
 
 void TEditorWindow::RefreshGraphics() {
     if (!doc_) return;
-    doc_->Renderer().RefreshBlocks(scrTiles->value());
+    doc_->Renderer().ForgetBlocks();
     RedrawView();
     RedrawPicker();
     RedrawTSASheet();
@@ -137,7 +137,7 @@ void TEditorWindow::RefreshGraphics() {
 void TEditorWindow::ResetView() {
     if (!doc_) return;
     if (WorldView) {
-        Model()->InitWorldMap();
+        doc_->WorldScreen = 0;
         scrLevel->setValue(0);
         scrLevelV->setValue(0);
         scrTiles->setValue(0);
@@ -163,16 +163,16 @@ void TEditorWindow::ResetView() {
 }
 
 void TEditorWindow::ShowStageStatus() {
-    const TROMData& rom = *Model();
+    const TDocument& doc = *doc_;
     StatusPanels[1]->setText(QString("Level: %1-%2 Screen: %3 Screen ID: %4")
-                                 .arg(rom.LevelIndex + 1)
-                                 .arg(rom.StageIndex + 1)
-                                 .arg(Q(HexByte(rom.Screen)))
-                                 .arg(Q(HexByte(rom.CurrentStage->GetRoom(rom.Screen)))));
+                                 .arg(doc.LevelIndex() + 1)
+                                 .arg(doc.StageIndex() + 1)
+                                 .arg(Q(HexByte(doc.Screen())))
+                                 .arg(Q(HexByte(doc.CurrentStage().GetRoom(doc.Screen())))));
 }
 
 void TEditorWindow::UpdateStageScrollRanges() {
-    const TSideScrLevel& s = *Model()->CurrentStage;
+    const TSideScrLevel& s = doc_->CurrentStage();
     scrLevel->setMaximum(std::max(0, s.Width() - 1));
     scrLevelV->setMaximum(std::max(0, s.Height() - 1));
     scrLevel->setEnabled(s.Width() > 1);
@@ -180,18 +180,18 @@ void TEditorWindow::UpdateStageScrollRanges() {
 }
 
 void TEditorWindow::UpdatePickerRange() {
-    const int stageMax = Model()->CurrentStage->MaxTiles, levelMax = Model()->CurrentLevel->MaxTiles;
+    const int stageMax = doc_->CurrentStage().MaxTiles, levelMax = doc_->CurrentLevel().MaxTiles;
     if (stageMax != 0)
         scrTiles->setMaximum(std::max(0, stageMax - 5));
     else if (levelMax > 0)
         scrTiles->setMaximum(std::max(0, levelMax - 5));
 }
 
-void TEditorWindow::ShowWorldStatus() { StatusPanels[1]->setText(QString("Level: %1").arg(Model()->LevelIndex + 1)); }
+void TEditorWindow::ShowWorldStatus() { StatusPanels[1]->setText(QString("Level: %1").arg(doc_->LevelIndex() + 1)); }
 
 void TEditorWindow::UpdateWorldScrollRanges() {
     // The world map's own size, whatever the stage shown before it had.
-    const TLevel& level = *Model()->CurrentLevel;
+    const TLevel& level = doc_->CurrentLevel();
     scrLevelV->setMaximum(std::max(0, level.WorldHeight() - 1));
     scrLevel->setMaximum(std::max(0, level.WorldWidth() - 1));
     scrLevelV->setEnabled(level.WorldHeight() > 1);
@@ -199,19 +199,18 @@ void TEditorWindow::UpdateWorldScrollRanges() {
 }
 
 void TEditorWindow::scrLevelChange() {
-    if (!doc_ || !Model()->CurrentStage) return;
-    TROMData& rom = *Model();
+    if (!doc_ || doc_->StageIndex() < 0) return;
     const int p = scrLevelV->value() * (scrLevel->maximum() + 1) + scrLevel->value();
     if (WorldView) {
-        const TLevel& level = *rom.CurrentLevel;
+        const TLevel& level = doc_->CurrentLevel();
         if (p >= std::max(1, level.WorldWidth() * level.WorldHeight())) return;
-        rom.CurrentLevel->SetWorldScreen(p);
+        doc_->WorldScreen = p;
         DrawWorldView();
         DrawWorldPicker();
     } else {
         // While the ranges follow a new stage the position can briefly name no screen.
-        if (p >= std::max(1, rom.CurrentStage->ScreenCount())) return;
-        rom.SetScreen(p);
+        if (p >= std::max(1, doc_->CurrentStage().ScreenCount())) return;
+        doc_->SetScreen(p);
         DrawStageView();
         ShowStageStatus();
     }
@@ -256,7 +255,7 @@ void TEditorWindow::ToggleGridlines() {
 void TEditorWindow::AddNewEnemy() {
     if (!doc_) return;
     TEditTransaction edit = doc_->Edit("Add Enemy");
-    const bool added = Model()->AddEnemy();
+    const bool added = Model()->AddEnemy(doc_->Place());
     edit.Commit();
     if (added) {
         // The new enemy waits at the screen's corner to be dragged into place, and is seen there.
@@ -274,16 +273,16 @@ void TEditorWindow::AddNewEnemy() {
 bool TEditorWindow::HandlePageKey(int key, Qt::KeyboardModifiers modifiers) {
     if (!doc_ || (key != Qt::Key_PageUp && key != Qt::Key_PageDown)) return false;
     doc_->CommitOpenEdit();
-    TROMData& rom = *Model();
+    TDocument& doc = *doc_;
     const bool up = key == Qt::Key_PageUp;
-    const int levels = rom.Levels.Count();
+    const int levels = Model()->Levels.Count();
     if (!(modifiers & Qt::ShiftModifier)) {
         WorldView = false;
-        const int next = up ? (rom.LevelIndex + 1) % levels : (rom.LevelIndex + levels - 1) % levels;
-        rom.SetLevel(next);
+        const int next = up ? (doc.LevelIndex() + 1) % levels : (doc.LevelIndex() + levels - 1) % levels;
+        doc.SetLevel(next);
     } else {
-        const int s = rom.StageIndex, last = rom.CurrentLevel->Stages.Count() - 1;
-        const bool world = rom.CurrentLevel->HasWorldMap();
+        const int s = doc.StageIndex(), last = doc.CurrentLevel().Stages.Count() - 1;
+        const bool world = doc.CurrentLevel().HasWorldMap();
         const int edge = up ? last : 0;
         if (s == edge) {
             if (world) {
@@ -291,13 +290,13 @@ bool TEditorWindow::HandlePageKey(int key, Qt::KeyboardModifiers modifiers) {
                     WorldView = true;
                 else {
                     WorldView = false;
-                    rom.SetStage(up ? 0 : last);
+                    doc.SetStage(up ? 0 : last);
                 }
             }
         } else if (WorldView) {
             WorldView = false;
         } else {
-            rom.SetStage(up ? s + 1 : s - 1);
+            doc.SetStage(up ? s + 1 : s - 1);
         }
     }
     ResetView();
@@ -318,18 +317,18 @@ bool TEditorWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TEditorWindow::GoToStage(int stage) {
-    if (!doc_ || stage < 0 || stage == Model()->StageIndex) return;
-    Model()->SetStage(stage);
+    if (!doc_ || stage < 0 || stage == doc_->StageIndex()) return;
+    doc_->SetStage(stage);
     ResetView();
     RedrawTSASheet();
 }
 
 void TEditorWindow::EditEnemyProperties(int index) {
-    TfrmEnemyProperties dialog(*Model(), index, EnemyView, this);
+    TfrmEnemyProperties dialog(*Model(), doc_->Place(), index, EnemyView, this);
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (ok) {
         TEditTransaction edit = doc_->Edit("Edit Enemy");
-        Model()->CurrentStage->Enemies->Items(index).Flags = dialog.ChosenFlags();
+        doc_->CurrentStage().Enemies->Items(index).Flags = dialog.ChosenFlags();
         edit.Commit();
         RedrawView();
         RefreshTitle();
@@ -337,11 +336,11 @@ void TEditorWindow::EditEnemyProperties(int index) {
 }
 
 void TEditorWindow::EditSpecObjProperties(int index) {
-    TfrmSpecialObjProperties dialog(*Model(), index, this);
+    TfrmSpecialObjProperties dialog(*Model(), doc_->Place(), index, this);
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (ok) {
         TEditTransaction edit = doc_->Edit("Edit Special Object");
-        Model()->CurrentStage->SpecObjs->Items(index) = dialog.Chosen();
+        doc_->CurrentStage().SpecObjs->Items(index) = dialog.Chosen();
         edit.Commit();
         RedrawView();
         RefreshTitle();
@@ -376,7 +375,7 @@ TTool& TEditorWindow::StageTool() {
 void TEditorWindow::imgScreenMouseDown(const TViewMouse& m) {
     if (!doc_) return;
     if (!WorldView) {
-        if (Model()->CurrentStage->Glitched) {
+        if (doc_->CurrentStage().Glitched) {
             TPrompter::Current().Message(this, "Quillborn currently does not have editing support for this stage.");
             return;
         }
@@ -386,7 +385,7 @@ void TEditorWindow::imgScreenMouseDown(const TViewMouse& m) {
 }
 
 void TEditorWindow::imgScreenMouseMove(const TViewMouse& m) {
-    if (!doc_ || WorldView || Model()->CurrentStage->Glitched) return;
+    if (!doc_ || WorldView || doc_->CurrentStage().Glitched) return;
     StageTool().Move(ToPicture(m, *imgScreen));
     RefreshTitle();
 }
@@ -438,20 +437,20 @@ void TEditorWindow::DiscardModel() {
 }
 
 void TEditorWindow::ShowPlace(const TEditPlace& place) {
-    TROMData& rom = *Model();
+    TDocument& doc = *doc_;
     bool changed = false;
-    if (WorldView || place.Level != rom.LevelIndex) {
+    if (WorldView || place.Level != doc.LevelIndex()) {
         WorldView = false;
-        rom.SetLevel(place.Level);
+        doc.SetLevel(place.Level);
         changed = true;
     }
-    if (place.Stage != rom.StageIndex) {
-        rom.SetStage(place.Stage);
+    if (place.Stage != doc.StageIndex()) {
+        doc.SetStage(place.Stage);
         changed = true;
     }
     if (changed) ResetView();
-    if (place.Screen != rom.Screen) {
-        const int width = std::max(1, static_cast<int>(rom.CurrentStage->Width()));
+    if (place.Screen != doc.Screen()) {
+        const int width = std::max(1, static_cast<int>(doc.CurrentStage().Width()));
         scrLevelV->setValue(place.Screen / width);
         scrLevel->setValue(place.Screen % width);
     }
@@ -462,7 +461,7 @@ void TEditorWindow::DocumentChanged(TChanges what, const TEditPlace& where) {
         // Undoing an edit made elsewhere takes the user back to it.
         ShowPlace(where);
         RefreshGraphics();
-        if (Model()->CurrentStage) ShowStageStatus();
+        if (doc_->StageIndex() >= 0) ShowStageStatus();
     } else if (what & int(TChange::Graphics)) {
         RefreshGraphics();
     }

@@ -123,13 +123,15 @@ void TfrmEditorMain::OpenROM(const QString& romPath, QString dataPath, bool auto
         }
     }
     LoadPalette(*model);
+    std::unique_ptr<TDocument> doc;
     try {
-        model->SetLevel(0);
+        doc = std::make_unique<TDocument>(std::move(model));
+        doc->SetLevel(0);
     } catch (const EditorError&) {
         noROM();
         throw;
     }
-    SetDocument(std::make_unique<TDocument>(std::move(model)));
+    SetDocument(std::move(doc));
     EnableEditing(true);
     // A name too long even for the widened panel keeps both its ends; the tooltip has the whole path.
     QLabel* panel = StatusPanels[2];
@@ -302,38 +304,46 @@ void TfrmEditorMain::ConnectGraphicsCommands() {
     connect(act_.actPaletteEditor, &QAction::triggered, this, [this] {
         if (!doc_) return;
         doc_->CommitOpenEdit();
-        TfrmPaletteEditor dialog(*Model(), [this] { RefreshGraphics(); }, this);
+        TfrmPaletteEditor dialog(
+            *Model(), doc_->Place(),
+            [this](const TPaletteBuffer& colours) {
+                doc_->Renderer().SetPalettePreview(colours);
+                RefreshGraphics();
+            },
+            this);
         const bool ok = dialog.exec() == QDialog::Accepted;
         PaletteEditorClosed(*this, dialog, ok);
     });
     connect(act_.actSolidityEditor, &QAction::triggered, this, [this] {
         if (!doc_) return;
         doc_->CommitOpenEdit();
-        const QString refused = TfrmSolidityEditor::CannotEdit(*Model());
+        const QString refused = TfrmSolidityEditor::CannotEdit(*Model(), doc_->Place());
         if (!refused.isEmpty()) {
             TPrompter::Current().Message(this, refused);
             return;
         }
-        TfrmSolidityEditor dialog(*Model(), *settings_, this);
+        TfrmSolidityEditor dialog(*Model(), doc_->Place(), *settings_, this);
         const bool ok = dialog.exec() == QDialog::Accepted;
         SolidityEditorClosed(*this, dialog, ok);
     });
     connect(act_.actLevelSettings, &QAction::triggered, this, [this] {
         if (!doc_) return;
         doc_->CommitOpenEdit();
-        TfrmLevelSettings dialog(*Model(), this);
+        TfrmLevelSettings dialog(*Model(), doc_->Place(), this);
         const bool ok = dialog.exec() == QDialog::Accepted;
         LevelSettingsClosed(*this, dialog, ok);
     });
 }
 
 void PaletteEditorClosed(TfrmEditorMain& window, const TfrmPaletteEditor& dialog, bool ok) {
-    TROMData& model = *window.Model();
+    TDocument& doc = *window.Document();
     const int number = dialog.PaletteNumber();
+    // The stage is drawn in the ROM's colours again, whatever the answer.
+    doc.Renderer().SetPalettePreview(std::nullopt);
     if (ok && number >= 0) {
-        TEditTransaction edit = window.Document()->Edit("Edit Palette", int(TChange::Graphics));
-        model.CurrentStage->SetPaletteIndex(static_cast<uint8_t>(number));
-        const bool stored = model.StoreStagePalette();
+        TEditTransaction edit = doc.Edit("Edit Palette", int(TChange::Graphics));
+        doc.CurrentStage().SetPaletteIndex(static_cast<uint8_t>(number));
+        const bool stored = doc.Model().WritePalette(static_cast<uint8_t>(number), dialog.Colours());
         edit.Commit();
         if (!stored)
             TPrompter::Current().Message(&window, "The colours of palette $" + QString::fromStdString(HexByte(number)) +
@@ -342,16 +352,14 @@ void PaletteEditorClosed(TfrmEditorMain& window, const TfrmPaletteEditor& dialog
     }
     // Cancel, or OK without a palette number (the stage's number lies beyond the list): the stage
     // keeps its own number and colours.
-    if (dialog.PaletteChanged) {
-        model.LoadStagePalette();
-        window.RefreshGraphics();
-    }
+    if (dialog.PaletteChanged) window.RefreshGraphics();
 }
 
 void SolidityEditorClosed(TfrmEditorMain& window, const TfrmSolidityEditor& dialog, bool ok) {
     if (!ok) return;
     TEditTransaction edit = window.Document()->Edit("Edit Solidity");
-    const bool written = window.Model()->WriteSolidity(dialog.List());
+    TDocument& doc = *window.Document();
+    const bool written = doc.Model().WriteSolidity(doc.CurrentStage().GetBGPatternTable(), dialog.List());
     edit.Commit();
     if (!written) TPrompter::Current().Message(&window, "The solidity table could not be written: it lies outside the ROM.");
     window.RefreshTitle();
@@ -359,14 +367,10 @@ void SolidityEditorClosed(TfrmEditorMain& window, const TfrmSolidityEditor& dial
 
 void LevelSettingsClosed(TfrmEditorMain& window, TfrmLevelSettings& dialog, bool ok) {
     if (!ok) return;
-    TROMData& model = *window.Model();
-    TEditTransaction edit = window.Document()->Edit("Level Settings", int(TChange::Graphics));
+    TDocument& doc = *window.Document();
+    TEditTransaction edit = doc.Edit("Level Settings", int(TChange::Graphics));
     dialog.ApplySettings();
-    if (dialog.BGPage() != model.CurrentStage->GetBGPatternTable()) {
-        model.StorePatternBuffer();
-        model.CurrentStage->SetBGPatternTable(static_cast<uint8_t>(dialog.BGPage()));
-        model.LoadPatternBuffer();
-    }
+    if (dialog.BGPage() != doc.CurrentStage().GetBGPatternTable()) doc.CurrentStage().SetBGPatternTable(static_cast<uint8_t>(dialog.BGPage()));
     edit.Commit();
 }
 
@@ -380,12 +384,12 @@ void TfrmEditorMain::ConnectInfoCommands() {
     connect(act_.actGoToLevel, &QAction::triggered, this, [this] {
         if (!doc_) return;
         doc_->CommitOpenEdit();
-        TfrmGoToLevel dialog(*Model(), this);
+        TfrmGoToLevel dialog(*Model(), doc_->Place(), this);
         if (dialog.exec() == QDialog::Accepted) GoToStage(dialog.ChosenStage);
     });
     connect(act_.actLevelMap, &QAction::triggered, this, [this] {
         if (!doc_) return;
-        TfrmLevelMap dialog(*Model(), this);
+        TfrmLevelMap dialog(doc_->CurrentStage(), this);
         dialog.exec();
     });
     connect(act_.actProperties, &QAction::triggered, this, [this] {

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
             TROMData& rom = *window.Model();
             for (int l = 0; l < rom.Levels.Count(); ++l)
                 if (rom.Levels[l].HasWorldMap()) {
-                    while (rom.LevelIndex != l) window.HandlePageKey(Qt::Key_PageUp, Qt::NoModifier);
+                    while (window.Document()->LevelIndex() != l) window.HandlePageKey(Qt::Key_PageUp, Qt::NoModifier);
                     window.HandlePageKey(Qt::Key_PageDown, Qt::ShiftModifier);
                     break;
                 }

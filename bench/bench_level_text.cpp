@@ -28,8 +28,7 @@ struct TDemo {
     }
     std::unique_ptr<TROMData> Open() const {
         auto model = std::make_unique<TROMData>(rom, ini, std::string(QB_BIN_DIR) + "/Data");
-        model->LoadEnemies();
-        model->LoadSpecObjs();
+        model->LoadObjects();
         return model;
     }
 };

@@ -26,16 +26,12 @@
 
 namespace {
 
-struct TPlace {
-    int level = 0, stage = 0, screen = 0;
-};
-
 struct TBench {
     TTempDir dir, data;
     std::string source;
     std::unique_ptr<TROMData> rom;
-    TPlace view;   // the screen with the most markers
-    TPlace sheet;  // the stage with the most screens
+    TScreenRef view;   // the screen with the most markers
+    TScreenRef sheet;  // the stage with the most screens
     int markers = 0;
     long long sheetBytes = 0;
 };
@@ -74,17 +70,11 @@ std::unique_ptr<TROMData> OpenGame(TBench& b) {
     return std::make_unique<TROMData>(game.Write(b.dir), game.IniPath(b.dir), b.data.Path());
 }
 
-int MarkersOnScreen(const TROMData& rom) {
+int MarkersOnScreen(const TROMData& rom, const TScreenRef& at) {
     int n = 0;
-    for (const auto& e : *rom.CurrentStage->Enemies) n += e->Screen == rom.Screen;
-    for (const auto& o : *rom.CurrentStage->SpecObjs) n += o->Screen == rom.Screen;
+    for (const auto& e : *rom.Stage(at).Enemies) n += e->Screen == at.Screen;
+    for (const auto& o : *rom.Stage(at).SpecObjs) n += o->Screen == at.Screen;
     return n;
-}
-
-void Select(TROMData& rom, const TPlace& p) {
-    rom.SetLevel(p.level);
-    rom.SetStage(p.stage);
-    rom.SetScreen(p.screen);
 }
 
 void Prepare(TBench& b) {
@@ -92,26 +82,19 @@ void Prepare(TBench& b) {
     b.rom = OpenGame(b);
     TROMData& rom = *b.rom;
     rom.LoadDefaultPalette();
+    rom.LoadObjects();
     int bestMarkers = -1, bestScreens = -1;
-    for (int l = 0; l < rom.Levels.Count(); ++l) {
-        if (rom.Levels[l].Stages.Empty()) continue;
-        rom.SetLevel(l);
-        for (int s = 0; s < rom.CurrentLevel->Stages.Count(); ++s) {
-            rom.SetStage(s);
-            const int screens = rom.CurrentStage->ScreenCount();
+    for (int l = 0; l < rom.Levels.Count(); ++l)
+        for (int s = 0; s < rom.Level(l).Stages.Count(); ++s) {
+            const int screens = rom.Stage(l, s).ScreenCount();
             if (screens > bestScreens) bestScreens = screens, b.sheet = {l, s, 0};
-            for (int k = 0; k < screens; ++k) {
-                rom.Screen = k;  // counting only; nothing is drawn
-                if (int m = MarkersOnScreen(rom); m > bestMarkers) bestMarkers = m, b.view = {l, s, k};
-            }
+            for (int k = 0; k < screens; ++k)
+                if (int m = MarkersOnScreen(rom, {l, s, k}); m > bestMarkers) bestMarkers = m, b.view = {l, s, k};
         }
-    }
     // The view is measured with markers: give the chosen screen a few when the game has none there.
-    Select(rom, b.view);
-    for (int i = MarkersOnScreen(rom); i < 6; ++i) rom.CurrentStage->Enemies->Emplace(24 + 36 * i, 20 + 24 * i, i & 7, rom.Screen);
-    b.markers = MarkersOnScreen(rom);
-    Select(rom, b.sheet);
-    b.sheetBytes = 4LL * rom.CurrentStage->Width() * 256 * rom.CurrentStage->Height() * 192;
+    for (int i = MarkersOnScreen(rom, b.view); i < 6; ++i) rom.Stage(b.view).Enemies->Emplace(24 + 36 * i, 20 + 24 * i, i & 7, b.view.Screen);
+    b.markers = MarkersOnScreen(rom, b.view);
+    b.sheetBytes = 4LL * rom.Stage(b.sheet).Width() * 256 * rom.Stage(b.sheet).Height() * 192;
 }
 
 void Copy(benchmark::State& state, size_t bytes) {
@@ -126,14 +109,13 @@ void Copy(benchmark::State& state, size_t bytes) {
 
 void ComposeStageViewWarm(benchmark::State& state) {
     TROMData& rom = *bench->rom;
-    Select(rom, bench->view);
     TRenderer draw(rom);
     // As the window composes it: the gridlines are the view's, drawn over the picture on screen.
     const TStageViewParams params{3, 0, static_cast<uint8_t>(state.range(0)), {false, 0}};
     TBitmap32 view;
-    ComposeStageView(draw, params, view);  // warms the cache and sizes the picture
+    ComposeStageView(draw, bench->view, params, view);  // warms the cache and sizes the picture
     for (auto _ : state) {
-        ComposeStageView(draw, params, view);
+        ComposeStageView(draw, bench->view, params, view);
         benchmark::DoNotOptimize(view.Bits());
         benchmark::ClobberMemory();
     }
@@ -142,12 +124,12 @@ void ComposeStageViewWarm(benchmark::State& state) {
 
 void DrawAllBlocksCold(benchmark::State& state) {
     TROMData& rom = *bench->rom;
-    Select(rom, bench->view);
+    const TScreenRef& at = bench->view;
     TRenderer draw(rom);
     for (auto _ : state) {
         draw.ForgetBlocks();
-        for (int n = 0; n < 256; ++n) draw.RenderBlock(n);
-        benchmark::DoNotOptimize(draw.BlockCache().Bits());
+        for (int n = 0; n < 256; ++n) draw.RenderBlock(at.Level, at.Stage, n);
+        benchmark::DoNotOptimize(draw.BlockCache(at.Level, at.Stage).Bits());
         benchmark::ClobberMemory();
     }
 }
@@ -155,16 +137,16 @@ void DrawAllBlocksCold(benchmark::State& state) {
 // What `render --all` does once the model is open: every screen from a cold cache into one sheet.
 void RenderWholeStage(benchmark::State& state) {
     TROMData& rom = *bench->rom;
-    Select(rom, bench->sheet);
+    const TScreenRef& at = bench->sheet;
     TRenderer draw(rom);
     TBitmap32 sheet;
     for (auto _ : state) {
         draw.ForgetBlocks();
-        DrawWholeStage(draw, 3, sheet);
+        DrawWholeStage(draw, at.Level, at.Stage, {3, 0, 255}, sheet);
         benchmark::DoNotOptimize(sheet.Bits());
         benchmark::ClobberMemory();
     }
-    state.counters["screens"] = rom.CurrentStage->ScreenCount();
+    state.counters["screens"] = rom.Stage(at).ScreenCount();
 }
 
 // The console report, plus each measurement as a ratio to its baseline at the end.
@@ -229,7 +211,7 @@ int main(int argc, char** argv) {
     }
     bench = &b;
     std::printf("Game: %s\nView: level %d stage %d screen %d, %d markers; sheet: level %d stage %d\n", b.source.c_str(),
-                b.view.level + 1, b.view.stage + 1, b.view.screen, b.markers, b.sheet.level + 1, b.sheet.stage + 1);
+                b.view.Level + 1, b.view.Stage + 1, b.view.Screen, b.markers, b.sheet.Level + 1, b.sheet.Stage + 1);
 
     const size_t sheetBytes = static_cast<size_t>(b.sheetBytes);
     benchmark::RegisterBenchmark("Memcpy256KiB", [](benchmark::State& s) { Copy(s, 256 * 256 * 4); })->Unit(benchmark::kMicrosecond);

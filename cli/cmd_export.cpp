@@ -22,8 +22,7 @@ int CmdExport(const TCliArgs& args) {
         if (scope.Stage < 0) throw UsageError("--stage counts from 1");
     }
     auto rom = args.OpenModel(romPath);
-    rom->LoadEnemies();
-    rom->LoadSpecObjs();
+    rom->LoadObjects();
     const TLevelTextFiles files = ExportLevelText(*rom, scope, std::filesystem::path(rom->DataFileName).filename().string());
     WriteLevelTextFolder(*dir, files, args.Has("--force"));
     return 0;

@@ -160,8 +160,7 @@ int CmdDetect(const TCliArgs& args) {
 
 int CmdDump(const TCliArgs& args) {
     auto rom = args.OpenModel(args.Positional(1, "ROM"));
-    rom->LoadEnemies();
-    rom->LoadSpecObjs();
+    rom->LoadObjects();
     if (args.Has("--json"))
         DumpJson(*rom);
     else
@@ -173,8 +172,7 @@ int CmdRepack(const TCliArgs& args) {
     auto out = args.Get("-o");
     if (!out) throw UsageError("repack needs -o OUT");
     auto rom = args.OpenModel(args.Positional(1, "ROM"));
-    rom->LoadEnemies();
-    rom->LoadSpecObjs();
+    rom->LoadObjects();
     if (!rom->SaveROMAs(*out)) throw EditorError(rom->SaveError());
     return 0;
 }

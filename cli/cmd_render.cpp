@@ -54,25 +54,25 @@ int CmdRender(const TCliArgs& args) {
     else
         rom->LoadDefaultPalette();
 
-    rom->SetLevel(CountedFrom1(args, "--level", rom->Levels.Count(), "level"));
+    const int level = CountedFrom1(args, "--level", rom->Levels.Count(), "level");
+    rom->LoadObjects();
     TRenderer renderer(*rom);
     TBitmap32 picture;
     if (world) {
-        DrawWholeWorld(renderer, picture);
+        DrawWholeWorld(renderer, level, picture);
     } else {
-        rom->SetStage(CountedFrom1(args, "--stage", rom->CurrentLevel->Stages.Count(), "stage"));
-        const uint8_t mask = args.Has("--no-markers") ? 0 : 3;
+        const int stage = CountedFrom1(args, "--stage", rom->Level(level).Stages.Count(), "stage");
+        const TMarkerOptions markers{static_cast<uint8_t>(args.Has("--no-markers") ? 0 : 3), 0, 255};
         if (args.Has("--all")) {
-            DrawWholeStage(renderer, mask, picture);
+            DrawWholeStage(renderer, level, stage, markers, picture);
         } else {
-            const int screens = rom->CurrentStage->ScreenCount();
+            const int screens = rom->Stage(level, stage).ScreenCount();
             const int screen = args.Number("--screen", 0);
             if (screen < 0 || screen >= screens)
                 throw EditorError("screen " + std::to_string(screen) + " does not exist (the stage has " + std::to_string(screens) +
                                   " screens, counted from 0)");
-            rom->SetScreen(screen);
             picture.SetSize(256, 192);
-            renderer.DrawScreen(picture, mask, 0);
+            renderer.DrawScreen(picture, {level, stage, screen}, markers);
         }
     }
     WritePNG(picture, *out);

@@ -13,8 +13,8 @@ namespace {
 constexpr uint8_t BitOf(int i) { return static_cast<uint8_t>(0x80 >> i); }
 }  // namespace
 
-TfrmEnemyProperties::TfrmEnemyProperties(TROMData& rom, int enemyIndex, int viewSprites, QWidget* parent)
-    : QDialog(parent), enemy_(rom.CurrentStage->Enemies->Items(enemyIndex)) {
+TfrmEnemyProperties::TfrmEnemyProperties(TROMData& rom, const TScreenRef& at, int enemyIndex, int viewSprites, QWidget* parent)
+    : QDialog(parent), enemy_(rom.Stage(at).Enemies->Items(enemyIndex)) {
     setObjectName("frmEnemyProperties");
     setWindowTitle("Enemy Properties");
     setFixedSize(361, 134);
@@ -41,7 +41,7 @@ TfrmEnemyProperties::TfrmEnemyProperties(TROMData& rom, int enemyIndex, int view
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // The page the stage view resolves the markers with.
-    const TSideScrLevel& stage = *rom.CurrentStage;
+    const TSideScrLevel& stage = rom.Stage(at);
     const uint8_t page = viewSprites == 0 ? stage.GetSprPatternTable() : stage.GetSpriteChange(viewSprites - 1);
     for (int slot = 0; slot < 6; ++slot)
         cbEnemyList->addItem(QString::fromStdString(rom.EnemyNames[rom.EnemyTypeFor(page, static_cast<uint8_t>(slot))]));

@@ -5,7 +5,8 @@
 
 #include "model/classes_romdata.h"
 
-TfrmGoToLevel::TfrmGoToLevel(TROMData& rom, QWidget* parent) : QDialog(parent), rom_(rom) {
+TfrmGoToLevel::TfrmGoToLevel(const TROMData& rom, const TScreenRef& at, QWidget* parent)
+    : QDialog(parent), rom_(rom), level_(at.Level), stage_(at.Stage) {
     setObjectName("frmGoToLevel");
     setWindowTitle("Go To Stage....");
     setFixedSize(264, 215);
@@ -27,9 +28,8 @@ TfrmGoToLevel::TfrmGoToLevel(TROMData& rom, QWidget* parent) : QDialog(parent), 
 
 void TfrmGoToLevel::FormShow() {
     lstLevels->clear();
-    for (int s = 0; s < rom_.CurrentLevel->Stages.Count(); ++s)
-        lstLevels->addItem(QString("%1-%2").arg(rom_.LevelIndex + 1).arg(s + 1));
-    lstLevels->setCurrentRow(rom_.StageIndex);
+    for (int s = 0; s < rom_.Level(level_).Stages.Count(); ++s) lstLevels->addItem(QString("%1-%2").arg(level_ + 1).arg(s + 1));
+    lstLevels->setCurrentRow(stage_);
 }
 
 void TfrmGoToLevel::cmdOKClick() {

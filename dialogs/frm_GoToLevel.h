@@ -5,16 +5,18 @@
 
 class QListWidget;
 class TROMData;
+struct TScreenRef;
 
 class TfrmGoToLevel : public QDialog {
     Q_OBJECT
 public:
-    TfrmGoToLevel(TROMData& rom, QWidget* parent);
+    TfrmGoToLevel(const TROMData& rom, const TScreenRef& at, QWidget* parent);
     int ChosenStage = -1;
     QListWidget* lstLevels;
     void cmdOKClick();
 
 private:
     void FormShow();
-    TROMData& rom_;
+    const TROMData& rom_;
+    int level_, stage_;
 };

@@ -10,10 +10,10 @@ namespace {
 constexpr int StatusHeight = 19;
 }
 
-TfrmLevelMap::TfrmLevelMap(TROMData& rom, QWidget* parent) : QDialog(parent), rom_(rom) {
+TfrmLevelMap::TfrmLevelMap(const TSideScrLevel& stage, QWidget* parent) : QDialog(parent), stage_(stage) {
     setObjectName("frmLevelMap");
     setWindowTitle("Level Map");
-    const TSideScrLevel& s = *rom.CurrentStage;
+    const TSideScrLevel& s = stage;
     const int w = s.Width() * 32, h = s.Height() * 32;
     imgLevelMap = new TImageView(this, 2);
     imgLevelMap->setObjectName("imgLevelMap");
@@ -25,13 +25,13 @@ TfrmLevelMap::TfrmLevelMap(TROMData& rom, QWidget* parent) : QDialog(parent), ro
     setFixedSize(std::max(w, 1), h + StatusHeight);
 
     TBitmap32 picture(s.Width() * 16, s.Height() * 16);
-    TRenderer::DrawLevelMap(rom, picture);
+    TRenderer::DrawLevelMap(stage, picture);
     imgLevelMap->SetBitmap(picture);
     connect(imgLevelMap, &TImageView::MouseMove, this, &TfrmLevelMap::imgLevelMapMouseMove);
 }
 
 void TfrmLevelMap::imgLevelMapMouseMove(const TViewMouse& m) {
-    const TSideScrLevel& s = *rom_.CurrentStage;
+    const TSideScrLevel& s = stage_;
     const int col = m.X / 32, row = m.Y / 32;
     if (m.X >= 0 && m.Y >= 0 && col <= s.Width() - 1 && row <= s.Height() - 1)
         StatusPanel->setText("Room ID: " + QString::fromStdString(HexByte(s.GetRoom(row * s.Width() + col))));

@@ -6,16 +6,16 @@
 #include "widgets/ImageView.h"
 
 class QLabel;
-class TROMData;
+class TSideScrLevel;
 
 class TfrmLevelMap : public QDialog {
     Q_OBJECT
 public:
-    TfrmLevelMap(TROMData& rom, QWidget* parent);
+    TfrmLevelMap(const TSideScrLevel& stage, QWidget* parent);
     TImageView* imgLevelMap;
     QLabel* StatusPanel;
     void imgLevelMapMouseMove(const TViewMouse& m);
 
 private:
-    TROMData& rom_;
+    const TSideScrLevel& stage_;
 };

@@ -66,9 +66,9 @@ TImageView* NewPageView(QWidget* parent, const char* name, int x, int y) {
 }
 }  // namespace
 
-TfrmLevelSettings::TfrmLevelSettings(TROMData& model, QWidget* parent)
+TfrmLevelSettings::TfrmLevelSettings(TROMData& model, const TScreenRef& at, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      model_(model) {
+      model_(model), level_(at.Level), stage_(at.Stage) {
     setObjectName("frmLevelSettings");
     setWindowTitle("Level Settings");
     setFixedSize(432, 398);
@@ -158,6 +158,8 @@ TfrmLevelSettings::TfrmLevelSettings(TROMData& model, QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+TSideScrLevel& TfrmLevelSettings::Stage() const { return model_.Stage(level_, stage_); }
+
 int TfrmLevelSettings::HighestPage() const { return 2 * model_.CHRCount() - 1; }
 
 int TfrmLevelSettings::BGPage() const { return scrBGSetting->value(); }
@@ -168,12 +170,12 @@ void TfrmLevelSettings::showEvent(QShowEvent* e) {
 }
 
 void TfrmLevelSettings::FormShow() {
-    pgcPatternTableSettings->setTabVisible(SpriteChangesTab, !model_.CurrentStage->IsDamStage);
+    pgcPatternTableSettings->setTabVisible(SpriteChangesTab, !Stage().IsDamStage);
     ShowSettings();
 }
 
 void TfrmLevelSettings::ShowSettings() {
-    const TSideScrLevel& stage = *model_.CurrentStage;
+    const TSideScrLevel& stage = Stage();
     txtWidth->setText(QString::number(stage.Width()));
     txtHeight->setText(QString::number(stage.Height()));
     txtWidth->setEnabled(false);
@@ -198,12 +200,12 @@ void TfrmLevelSettings::ShowSettings() {
     for (int k = 0; k < 4; ++k) txtSpriteChange[k]->setText(HexText(stage.GetSpriteChange(k)));
 
     lstAvailableEnemies->clear();
-    for (int slot = 0; slot < 6; ++slot) lstAvailableEnemies->addItem(QString::fromStdString(model_.EnemyNames[model_.StageEnemyType(slot)]));
+    for (int slot = 0; slot < 6; ++slot) lstAvailableEnemies->addItem(QString::fromStdString(model_.EnemyNames[model_.EnemyTypeFor(stage.GetSprPatternTable(), static_cast<uint8_t>(slot))]));
 }
 
 void TfrmLevelSettings::DrawPage(TImageView* view, int page, int layout) {
     TBitmap32 picture(128, 128);
-    TRenderer::DrawPatternPage(model_, picture, 0, layout, page);
+    TRenderer::DrawPatternPage(model_, picture, model_.StagePalette(level_, stage_), 0, layout, page);
     view->SetBitmap(picture);
 }
 
@@ -265,7 +267,7 @@ void TfrmLevelSettings::cmdOKClick() {
 }
 
 void TfrmLevelSettings::ApplySettings() {
-    TSideScrLevel& stage = *model_.CurrentStage;
+    TSideScrLevel& stage = Stage();
     for (int i = 0; i < lstRooms->count(); ++i)
         if (const auto v = ParseHex(lstRooms->item(i)->text().toStdString())) stage.SetRoom(i, static_cast<uint8_t>(*v & 0xFF));
     stage.SetSprPatternTable(static_cast<uint8_t>(scrSprSetting->value()));

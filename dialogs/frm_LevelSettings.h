@@ -20,7 +20,7 @@ class TVeskHexEdit;
 class TfrmLevelSettings : public QDialog {
     Q_OBJECT
 public:
-    TfrmLevelSettings(TROMData& model, QWidget* parent);
+    TfrmLevelSettings(TROMData& model, const TScreenRef& at, QWidget* parent);
 
     uint8_t SpriteChangePage = 0;
     int HighestPage() const;  // P: 2 x CHRCount - 1
@@ -70,7 +70,9 @@ protected:
 private:
     void DrawPage(TImageView* view, int page, int layout);
 
+    TSideScrLevel& Stage() const;
     TROMData& model_;
+    int level_, stage_;
 };
 
 // The main window's work after the dialog returns: on OK the dialog's writes, then the background page

@@ -17,9 +17,11 @@ constexpr int SwatchCell = 25;
 
 }  // namespace
 
-TfrmPaletteEditor::TfrmPaletteEditor(TROMData& model, std::function<void()> preview, QWidget* parent)
+TfrmPaletteEditor::TfrmPaletteEditor(const TROMData& model, const TScreenRef& at, std::function<void(const TPaletteBuffer&)> preview,
+                                     QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      model_(model), preview_(std::move(preview)) {
+      model_(model), stagePalette_(model.Stage(at).GetPaletteIndex()), colours_(model.ReadPalette(stagePalette_)),
+      preview_(std::move(preview)) {
     setObjectName("frmPaletteEditor");
     setWindowTitle("Palette Editor");
     setFixedSize(425, 207);
@@ -81,7 +83,7 @@ void TfrmPaletteEditor::FormShow() {
     {
         // Showing the stage's own number is no change of palette.
         const QSignalBlocker quiet(cbPaletteIndex);
-        const int number = model_.CurrentStage->GetPaletteIndex();
+        const int number = stagePalette_;
         cbPaletteIndex->setCurrentIndex(number < PaletteCount ? number : -1);
     }
     DrawSubPalettes();
@@ -105,7 +107,7 @@ void TfrmPaletteEditor::DrawSubPalettes() {
         TBitmap32 bmp(4 * SwatchCell, SwatchCell);
         QStringList hint;
         for (int e = 0; e < 4; ++e) {
-            const uint8_t colour = model_.GetPaletteEntry(k, e);
+            const uint8_t colour = TROMData::PaletteEntry(colours_, k, e);
             bmp.FillRect(SwatchCell * e, 0, SwatchCell * e + SwatchCell, SwatchCell, model_.GetColor(colour));
             hint << HexText(colour);
         }
@@ -118,8 +120,8 @@ void TfrmPaletteEditor::cbPaletteIndexChange() {
     const int number = PaletteNumber();
     if (number < 0) return;
     PaletteChanged = true;
-    model_.LoadPalette(static_cast<uint8_t>(number));
-    if (preview_) preview_();
+    colours_ = model_.ReadPalette(static_cast<uint8_t>(number));
+    if (preview_) preview_(colours_);
     DrawSubPalettes();
 }
 
@@ -132,7 +134,7 @@ void TfrmPaletteEditor::imgBGPal1MouseUp(int tag, const TViewMouse& m) {
         TPrompter::Current().Message(this, "This palette entry is not editable.");
         return;
     }
-    model_.SetPaletteEntry(tag, entry, CurrentColour);
+    TROMData::SetPaletteEntry(colours_, tag, entry, CurrentColour);
     DrawSubPalettes();
 }
 

@@ -15,8 +15,8 @@ class QPushButton;
 class TfrmPaletteEditor : public QDialog {
     Q_OBJECT
 public:
-    // preview: redraws the main window in PaletteBuffer's colours.
-    TfrmPaletteEditor(TROMData& model, std::function<void()> preview, QWidget* parent);
+    // The stage at `at` starts with its own palette; preview shows the main window in the colours chosen.
+    TfrmPaletteEditor(const TROMData& model, const TScreenRef& at, std::function<void(const TPaletteBuffer&)> preview, QWidget* parent);
 
     static constexpr int PaletteCount = StagePaletteCount;
 
@@ -26,6 +26,8 @@ public:
     int ColourFrameY = 0;
     // The chosen palette number, or -1 while no item is selected (a stage whose number is above $16).
     int PaletteNumber() const;
+    // The colours as chosen and edited, for the caller to write on OK.
+    const TPaletteBuffer& Colours() const { return colours_; }
 
     void FormShow();
     void DrawNESColours();
@@ -50,8 +52,10 @@ private:
     static int ColourAt(int x, int y);
     void ShowColourLabel(int colour);
 
-    TROMData& model_;
-    std::function<void()> preview_;
+    const TROMData& model_;
+    uint8_t stagePalette_;
+    TPaletteBuffer colours_;
+    std::function<void(const TPaletteBuffer&)> preview_;
 };
 
 // The main window's work after the dialog returns: on OK the stage takes the chosen palette number and

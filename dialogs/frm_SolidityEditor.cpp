@@ -14,9 +14,9 @@
 #include "widgets/Prompt.h"
 #include "widgets/VeskHexEdit.h"
 
-TfrmSolidityEditor::TfrmSolidityEditor(TROMData& model, TEditorConfig& settings, QWidget* parent)
+TfrmSolidityEditor::TfrmSolidityEditor(const TROMData& model, const TScreenRef& at, TEditorConfig& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      model_(model), settings_(settings) {
+      model_(model), page_(model.Stage(at).GetBGPatternTable()), colours_(model.StagePalette(at.Level, at.Stage)), settings_(settings) {
     setObjectName("frmSolidityEditor");
     setWindowTitle("Solidity Editor");
 
@@ -85,12 +85,12 @@ TfrmSolidityEditor::TfrmSolidityEditor(TROMData& model, TEditorConfig& settings,
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TfrmSolidityEditor::CannotEdit(const TROMData& model) {
-    const int page = model.CurrentStage->GetBGPatternTable();
+QString TfrmSolidityEditor::CannotEdit(const TROMData& model, const TScreenRef& at) {
+    const int page = model.Stage(at).GetBGPatternTable();
     if (model.SolidityTableOffset(page) < 0)
         return "Background page $" + HexText(page) + " has no solidity table.";
     TSolidityList list;
-    if (model.ReadSolidity(list) != TSolidityRead::Ok)
+    if (model.ReadSolidityOf(page, list) != TSolidityRead::Ok)
         return "The solidity table of background page $" + HexText(page) +
                " has no entry up to $FF before the end of its page or of the ROM, so it cannot be edited.";
     return QString();
@@ -105,12 +105,12 @@ void TfrmSolidityEditor::FormShow() {
     list_.Clear();
     // Always the stage's own tiles, also while the main window shows the world map.
     TBitmap32 sheet(128, 128);
-    TRenderer::DrawPatternTable(model_, sheet, settings_.LastPalTilEd(), false);
+    TRenderer::DrawPatternPage(model_, sheet, colours_, settings_.LastPalTilEd(), 0, page_);
     imgTSA->SetBitmap(sheet);
     cbTileType->clear();
     for (const std::string& name : model_.TileTypeNames) cbTileType->addItem(QString::fromStdString(name));
     cbTileType->setCurrentIndex(-1);
-    model_.ReadSolidity(list_);
+    model_.ReadSolidityOf(page_, list_);
     FillList();
 }
 

@@ -17,10 +17,11 @@ class TVeskHexEdit;
 class TfrmSolidityEditor : public QDialog {
     Q_OBJECT
 public:
-    TfrmSolidityEditor(TROMData& model, TEditorConfig& settings, QWidget* parent);
+    // Edits the solidity table of the background page of the stage at `at`.
+    TfrmSolidityEditor(const TROMData& model, const TScreenRef& at, TEditorConfig& settings, QWidget* parent);
 
     // Why the current stage's table cannot be edited, or an empty text when it can.
-    static QString CannotEdit(const TROMData& model);
+    static QString CannotEdit(const TROMData& model, const TScreenRef& at);
 
     // The entries as edited; they live as long as the dialog, so that its OK can write them afterwards.
     const TSolidityList& List() const { return list_; }
@@ -47,7 +48,9 @@ protected:
 private:
     int SelectedRow() const;
 
-    TROMData& model_;
+    const TROMData& model_;
+    int page_;
+    TPaletteBuffer colours_;
     TEditorConfig& settings_;
     TSolidityList list_;
 };

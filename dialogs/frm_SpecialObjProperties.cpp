@@ -8,8 +8,8 @@
 #include "widgets/VeskHexEdit.h"
 #include "model/classes_romdata.h"
 
-TfrmSpecialObjProperties::TfrmSpecialObjProperties(TROMData& rom, int objectIndex, QWidget* parent)
-    : QDialog(parent), object_(rom.CurrentStage->SpecObjs->Items(objectIndex)) {
+TfrmSpecialObjProperties::TfrmSpecialObjProperties(TROMData& rom, const TScreenRef& at, int objectIndex, QWidget* parent)
+    : QDialog(parent), object_(rom.Stage(at).SpecObjs->Items(objectIndex)) {
     setObjectName("frmSpecialObjProperties");
     setWindowTitle("Special Object Properties");
     setFixedSize(400, 192);
@@ -52,7 +52,7 @@ TfrmSpecialObjProperties::TfrmSpecialObjProperties(TROMData& rom, int objectInde
     connect(ok, &QPushButton::clicked, this, &TfrmSpecialObjProperties::cmdOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    const int screens = std::max(1, rom.CurrentStage->ScreenCount());
+    const int screens = std::max(1, rom.Stage(at).ScreenCount());
     for (int s = 0; s < screens; ++s) ComboBox1->addItem(QString::fromStdString(HexByte(s)));
     ComboBox1->setCurrentText(QString::fromStdString(HexByte(object_.Screen)));
     for (const std::string& name : rom.SpecObjNames) ComboBox2->addItem(QString::fromStdString(name));

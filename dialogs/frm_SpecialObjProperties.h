@@ -7,12 +7,13 @@
 
 class QComboBox;
 class TROMData;
+struct TScreenRef;
 class TVeskHexEdit;
 
 class TfrmSpecialObjProperties : public QDialog {
     Q_OBJECT
 public:
-    TfrmSpecialObjProperties(TROMData& rom, int objectIndex, QWidget* parent);
+    TfrmSpecialObjProperties(TROMData& rom, const TScreenRef& at, int objectIndex, QWidget* parent);
     QComboBox* ComboBox1;  // "Room:": the screen position the object stands on
     QComboBox* ComboBox2;  // "ID:": the object's kind
     TVeskHexEdit* VeskHexEdit[4];

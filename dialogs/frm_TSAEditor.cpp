@@ -77,7 +77,15 @@ void TfrmTSA::FormClose() {
 
 void TfrmTSA::DrawSheet() {
     TBitmap32 sheet(128, 128);
-    TRenderer::DrawPatternTable(document_.Model(), sheet, settings_.LastPalTilEd(), world_);
+    const TROMData& model = document_.Model();
+    if (world_) {
+        const TLevel& level = document_.CurrentLevel();
+        TRenderer::DrawPatternPage(model, sheet, model.ReadPalette(level.WorldPaletteNumber()), settings_.LastPalTilEd(), 0,
+                                   level.WorldPatternPage());
+    } else {
+        TRenderer::DrawPatternPage(model, sheet, model.StagePalette(document_.LevelIndex(), document_.StageIndex()),
+                                   settings_.LastPalTilEd(), 0, document_.CurrentStage().GetBGPatternTable());
+    }
     sheet.FrameRect(FrameX, FrameY, FrameX + 8, FrameY + 8, clRed32);
     imgTSA->SetBitmap(sheet);
 }
@@ -116,16 +124,17 @@ void TfrmTSA::imgTSAMouseUp(const TViewMouse& m) {
 
 void TfrmTSA::EditTile() {
     if (tile_ < 0) return;
-    Tfrm16x16TileEditor editor(document_.Model(), settings_, this, parentWidget());
+    const int page = document_.CurrentStage().GetBGPatternTable();
+    Tfrm16x16TileEditor editor(document_.Model(), page, document_.Model().StagePalette(document_.LevelIndex(), document_.StageIndex()),
+                               settings_, this, parentWidget());
     editor.TileNumber = tile_;
     // The tile editor's OK writes the tile; storing the page makes it one undo step.
     if (editor.exec() != QDialog::Accepted) return;
     TROMData& model = document_.Model();
     TEditTransaction edit = document_.Edit("Edit Tile", int(TChange::Graphics));
-    if (!model.WriteTile(tile_, editor.Grid)) {
-        // The page lies past the ROM's pattern pages: nothing was written, and the picture keeps the ROM's tiles.
-        model.LoadPatternBuffer();
-        TPrompter::Current().Message(this, "Pattern page $" + QString::fromStdString(HexByte(model.CurrentStage->GetBGPatternTable())) +
+    if (!model.WriteTile(page, tile_, editor.Grid)) {
+        // The page lies past the ROM's pattern pages: nothing was written.
+        TPrompter::Current().Message(this, "Pattern page $" + QString::fromStdString(HexByte(page)) +
                                                " lies past the pattern pages of this ROM, so the tile cannot be written.");
     }
     edit.Commit();

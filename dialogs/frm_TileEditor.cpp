@@ -21,9 +21,10 @@ constexpr int TileViewSize = 8 * TileScale;  // 160
 constexpr int StripCell = 25;
 }  // namespace
 
-Tfrm16x16TileEditor::Tfrm16x16TileEditor(TROMData& model, TEditorConfig& settings, QWidget* parent, QWidget* centreOn)
+Tfrm16x16TileEditor::Tfrm16x16TileEditor(const TROMData& model, int page, const TPaletteBuffer& colours, TEditorConfig& settings,
+                                         QWidget* parent, QWidget* centreOn)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      model_(model), settings_(settings), centreOn_(centreOn) {
+      model_(model), page_(page), colours_(colours), settings_(settings), centreOn_(centreOn) {
     setObjectName("frm16x16TileEditor");
     setWindowTitle("8x8 Tile Editor");
     setFixedSize(280, 205);
@@ -59,7 +60,7 @@ void Tfrm16x16TileEditor::showEvent(QShowEvent* e) {
 }
 
 void Tfrm16x16TileEditor::FormShow() {
-    model_.ReadTile(TileNumber, Grid);
+    model_.ReadTile(page_, TileNumber, Grid);
     DrawTileView();
     DrawColourStrip();
 }
@@ -68,7 +69,7 @@ void Tfrm16x16TileEditor::DrawTileView() {
     TBitmap32 bmp(8, 8);
     const int sub = settings_.LastPalTSA();
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) bmp.SetPixel(x, y, model_.GetColor(model_.GetPaletteEntry(sub, Grid.At(x, y))));
+        for (int x = 0; x < 8; ++x) bmp.SetPixel(x, y, model_.GetColor(TROMData::PaletteEntry(colours_, sub, Grid.At(x, y))));
     imgTile->SetBitmap(bmp);
 }
 
@@ -76,7 +77,7 @@ void Tfrm16x16TileEditor::DrawColourStrip() {
     TBitmap32 bmp(4 * StripCell, StripCell);
     const int sub = settings_.LastPalTSA();
     for (int k = 0; k < 4; ++k)
-        bmp.FillRect(StripCell * k, 0, StripCell * k + StripCell, StripCell, model_.GetColor(model_.GetPaletteEntry(sub, k)));
+        bmp.FillRect(StripCell * k, 0, StripCell * k + StripCell, StripCell, model_.GetColor(TROMData::PaletteEntry(colours_, sub, k)));
     // Cyan after red: when both choose one cell, the secondary frame is the one seen.
     bmp.FrameRect(StripCell * PrimaryColour, 0, StripCell * PrimaryColour + StripCell, StripCell, clRed32);
     bmp.FrameRect(StripCell * SecondaryColour, 0, StripCell * SecondaryColour + StripCell, StripCell, clCyan32);

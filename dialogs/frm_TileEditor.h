@@ -28,7 +28,9 @@ class Tfrm16x16TileEditor : public QDialog {
     Q_OBJECT
 public:
     // centreOn: the window the dialog opens centred on (the main window).
-    Tfrm16x16TileEditor(TROMData& model, TEditorConfig& settings, QWidget* parent, QWidget* centreOn = nullptr);
+    // The tile is read from pattern page `page` and shown in `colours`.
+    Tfrm16x16TileEditor(const TROMData& model, int page, const TPaletteBuffer& colours, TEditorConfig& settings, QWidget* parent,
+                        QWidget* centreOn = nullptr);
 
     int TileNumber = 0;
     uint8_t PrimaryColour = 0;
@@ -54,7 +56,9 @@ protected:
 private:
     void Paint(int x, int y, uint8_t colour);
 
-    TROMData& model_;
+    const TROMData& model_;
+    int page_;
+    TPaletteBuffer colours_;
     TEditorConfig& settings_;
     QWidget* centreOn_;
 };

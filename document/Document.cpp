@@ -2,6 +2,8 @@
 
 #include <QUndoCommand>
 
+#include "rom/Errors.h"
+
 namespace {
 
 // One undo step: the bytes an edit changed and the object lists before and after it.
@@ -59,6 +61,8 @@ bool TEditTransaction::Open() const { return document_ && document_->openId_ == 
 
 TDocument::TDocument(std::unique_ptr<TROMData> model, QObject* parent)
     : QObject(parent), model_(std::move(model)), renderer_(std::make_unique<TRenderer>(*model_)) {
+    // Object lists are read once per ROM and kept, so unsaved object edits survive every change of view.
+    model_->LoadObjects();
     connect(&undoStack_, &QUndoStack::indexChanged, this, [this] {
         // Back at the saved state the ROM is unmodified again.
         if (!EditOpen()) model_->SetModified(!undoStack_.isClean());
@@ -72,7 +76,29 @@ TDocument::~TDocument() {
     undoStack_.clear();
 }
 
-TEditPlace TDocument::Place() const { return {model_->LevelIndex, model_->StageIndex, model_->Screen}; }
+void TDocument::SetLevel(int level) {
+    const TLevel& l = model_->Level(level);
+    if (l.Stages.Empty()) throw EditorError("Level " + std::to_string(level + 1) + " has no stages.");
+    place_ = {level, 0, 0};
+    WorldScreen = 0;
+}
+
+void TDocument::SetStage(int stage) {
+    if (place_.Level < 0) throw EditorError("No level is selected.");
+    if (stage < 0 || stage >= CurrentLevel().Stages.Count()) throw ListIndexError(stage);
+    place_.Stage = stage;
+    place_.Screen = 0;
+}
+
+void TDocument::SetScreen(int screen) {
+    if (place_.Stage < 0) throw EditorError("No stage is selected.");
+    if (screen < 0 || (screen > 0 && screen >= CurrentStage().ScreenCount())) throw ListIndexError(screen);
+    place_.Screen = screen;
+}
+
+void TDocument::SetEditPlace(const TEditPlace& place) {
+    if (openId_ != 0) editPlace_ = place;
+}
 
 TEditTransaction TDocument::Edit(const QString& name, TChanges kind) {
     CommitOpenEdit();
@@ -113,8 +139,5 @@ void TDocument::Apply(const std::vector<TByteChange>& changes, const TObjectStat
     CommitOpenEdit();
     model_->Image().ApplyChanges(changes, undo);
     if (objectsChanged) model_->RestoreObjects(objects);
-    // The bytes may be tiles or colours of the stage: the working copies follow them.
-    model_->LoadPatternBuffer();
-    model_->LoadStagePalette();
     emit changed(int(TChange::Graphics) | int(undo ? TChange::Undo : TChange::Redo), place);
 }

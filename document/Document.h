@@ -1,5 +1,6 @@
 #pragma once
-// The open ROM as the editor edits it: the model, its undo history and the edit transaction.
+// The open ROM as the editor edits it: the model, what the user looks at, its undo history and the edit
+// transaction.
 // Qt Core only: windows, dialogs and tools work on a document; the document knows none of them.
 
 #include <QObject>
@@ -12,10 +13,7 @@
 #include "render/Renderer.h"
 
 // Where an edit happened, so that undo and redo can show it.
-struct TEditPlace {
-    int Level = 0, Stage = 0, Screen = 0;
-    bool operator==(const TEditPlace&) const = default;
-};
+using TEditPlace = TScreenRef;
 
 // What a change touched. Graphics: tiles, palettes or blocks, so block pictures must be rebuilt.
 enum class TChange { Edit = 1, Graphics = 2, Undo = 4, Redo = 8 };
@@ -53,6 +51,23 @@ public:
 
     TROMData& Model() { return *model_; }
     const TROMData& Model() const { return *model_; }
+
+    // ---- What the user looks at: a screen of a stage of a level ----
+    // Level and stage throw EditorError for a level without stages and ListIndexError past the end;
+    // each goes to the first stage or screen of what it chose.
+    void SetLevel(int level);
+    void SetStage(int stage);
+    void SetScreen(int screen);
+    const TScreenRef& Place() const { return place_; }
+    int LevelIndex() const { return place_.Level; }
+    int StageIndex() const { return place_.Stage; }
+    int Screen() const { return place_.Screen; }
+    TLevel& CurrentLevel() { return model_->Level(place_.Level); }
+    const TLevel& CurrentLevel() const { return model_->Level(place_.Level); }
+    TSideScrLevel& CurrentStage() { return model_->Stage(place_); }
+    const TSideScrLevel& CurrentStage() const { return model_->Stage(place_); }
+    // The world screen shown of the current level's world map.
+    int WorldScreen = 0;
     // The pictures of this ROM, kept beside it.
     TRenderer& Renderer() { return *renderer_; }
     QUndoStack& UndoStack() { return undoStack_; }
@@ -63,7 +78,8 @@ public:
     void CommitOpenEdit();
     bool EditOpen() const { return openId_ != 0; }
 
-    TEditPlace Place() const;
+    // Where the open edit lands when that is not the screen shown (an edit in the whole-stage view).
+    void SetEditPlace(const TEditPlace& place);
     // Saves the ROM; on success the current state becomes the clean one. False: Model().SaveError() says why.
     bool Save();
 
@@ -82,6 +98,7 @@ private:
     std::unique_ptr<TROMData> model_;
     std::unique_ptr<TRenderer> renderer_;
     QUndoStack undoStack_;
+    TScreenRef place_{-1, -1, 0};
     int openId_ = 0;
     int nextId_ = 1;
     QString editName_;

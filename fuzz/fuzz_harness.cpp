@@ -53,65 +53,64 @@ void Exercise(TROMData& rom) {
     const int levels = std::min(rom.Levels.Count(), 6);
     TBitmap32 page(128, 128), strip(32, 256), screen(256, 256);
     TRenderer draw(rom);
-    for (int l = 0; l < levels; ++l) {
-        try {
-            rom.SetLevel(l);
-        } catch (const EditorError&) {
-            continue;
-        }
-        TLevel& level = *rom.CurrentLevel;
+    bool objects = true;
+    try {
+        rom.LoadObjects();
+    } catch (const EditorError&) {
+        objects = false;  // the rest still runs on a model without object lists
+    }
+    for (int l = 0; objects && l < levels; ++l) {
+        TLevel& level = rom.Level(l);
         if (level.HasWorldMap()) {
-            rom.InitWorldMap();
             const int worldScreens = std::min(level.WorldWidth() * level.WorldHeight(), 6);
             for (int s = 0; s < worldScreens; ++s) {
-                level.SetWorldScreen(s);
-                draw.DrawWorldScreen(screen);
-                ComposeWorldView(draw, {true, 0xFFFFFFFFu}, screen);
+                draw.DrawWorldScreen(screen, l, s);
+                ComposeWorldView(draw, l, s, {true, 0xFFFFFFFFu}, screen);
             }
-            draw.DrawWorldTileStrip(strip, 250);
-            ComposeWorldPicker(draw, {250, 255, 255, 0xFFFF0000u, 0xFF00FF00u, true}, strip);
-            TRenderer::DrawPatternTable(rom, page, 2, true);
+            draw.DrawWorldTileStrip(strip, l, 250);
+            ComposeWorldPicker(draw, l, {250, 255, 255, 0xFFFF0000u, 0xFF00FF00u, true}, strip);
+            TRenderer::DrawPatternPage(rom, page, rom.ReadPalette(level.WorldPaletteNumber()), 2, 0, level.WorldPatternPage());
         }
         const int stages = std::min(level.Stages.Count(), 4);
         for (int st = 0; st < stages; ++st) {
-            rom.SetStage(st);
-            const int screens = std::min(rom.CurrentStage->ScreenCount(), 4);
+            TSideScrLevel& stage = level.Stages[st];
+            const int screens = std::min(stage.ScreenCount(), 4);
             for (int s = 0; s < std::max(screens, 1); ++s) {
-                rom.SetScreen(s);
-                const uint8_t b = rom.GetBlock(7, 5);
-                rom.SetBlock(7, 5, b);
-                rom.EnemyAt(10, 10);
-                rom.SpecObjAt(10, 10);
-                draw.DrawScreen(screen, 3, s % 5, s % 2 ? 255 : 128);
-                ComposeStageView(draw, {3, 4, 200, {true, 0xFF808080u}}, screen);
+                const TScreenRef at{l, st, s};
+                const uint8_t b = rom.GetBlock(at, 7, 5);
+                rom.SetBlock(at, 7, 5, b);
+                rom.EnemyAt(at, 10, 10);
+                rom.SpecObjAt(at, 10, 10);
+                draw.DrawScreen(screen, at, {3, s % 5, static_cast<uint8_t>(s % 2 ? 255 : 128)});
+                ComposeStageView(draw, at, {3, 4, 200, {true, 0xFF808080u}}, screen);
             }
-            ComposeTilePicker(draw, {250, 251, 251, 0xFFFF0000u, 0xFF00FF00u, true}, strip);
-            draw.DrawTileStrip(strip, 250);
-            TRenderer::DrawPatternTable(rom, page, 1, false);
-            if (rom.CurrentStage->ScreenCount() <= 64) {
-                TBitmap32 map(16 * rom.CurrentStage->Width(), 16 * rom.CurrentStage->Height());
-                TRenderer::DrawLevelMap(rom, map);
+            ComposeTilePicker(draw, l, st, {250, 251, 251, 0xFFFF0000u, 0xFF00FF00u, true}, strip);
+            draw.DrawTileStrip(strip, l, st, 250);
+            const TPaletteBuffer colours = rom.StagePalette(l, st);
+            TRenderer::DrawPatternPage(rom, page, colours, 1, 0, stage.GetBGPatternTable());
+            if (stage.ScreenCount() <= 64) {
+                TBitmap32 map(16 * stage.Width(), 16 * stage.Height());
+                TRenderer::DrawLevelMap(stage, map);
             }
-            draw.RefreshBlocks(250);
-            draw.RenderBlock(255);
-            rom.SetTSATile(255, 3, 0x12, 3);
-            rom.CycleAttribute(255, 1, 1);
-            if (rom.AddEnemy()) rom.DeleteEnemy(rom.CurrentStage->Enemies->Count() - 1);
-            rom.AddEnemy();
+            draw.ForgetBlocks();
+            draw.RenderBlock(l, st, 255);
+            rom.SetTSATile(l, st, 255, 3, 0x12, 3);
+            rom.CycleAttribute(l, st, 255, 1, 1);
+            if (rom.AddEnemy({l, st, 0})) rom.DeleteEnemy(l, st, stage.Enemies->Count() - 1);
+            rom.AddEnemy({l, st, 0});
             TTileGrid grid;
-            rom.ReadTile(255, grid);
+            rom.ReadTile(stage.GetBGPatternTable(), 255, grid);
             grid.At(7, 7) ^= 3;
-            rom.WriteTile(255, grid);
-            rom.LoadPalette(0xFF);
-            rom.SetPaletteEntry(3, 3, 0x7F);
-            rom.StoreStagePalette();
-            rom.LoadStagePalette();
-            rom.StageEnemyType(7);
+            rom.WriteTile(stage.GetBGPatternTable(), 255, grid);
+            TPaletteBuffer odd = rom.ReadPalette(0xFF);
+            TROMData::SetPaletteEntry(odd, 3, 3, 0x7F);
+            rom.WritePalette(stage.GetPaletteIndex(), odd);
+            rom.EnemyTypeFor(stage.GetSprPatternTable(), 7);
             rom.EnemyTypeFor(0xFF, 0xFF);
-            TRenderer::DrawPatternPage(rom, page, 3, 0, rom.CurrentStage->GetSprPatternTable());
-            TRenderer::DrawPatternPage(rom, page, 1, 1, 0xFF);
+            TRenderer::DrawPatternPage(rom, page, colours, 3, 0, stage.GetSprPatternTable());
+            TRenderer::DrawPatternPage(rom, page, colours, 1, 1, 0xFF);
             TSolidityList list;
-            if (rom.ReadSolidity(list) == TSolidityRead::Ok) rom.WriteSolidity(list);
+            if (rom.ReadSolidityOf(stage.GetBGPatternTable(), list) == TSolidityRead::Ok) rom.WriteSolidity(stage.GetBGPatternTable(), list);
         }
     }
     const TObjectState state = rom.CaptureObjects();

@@ -47,7 +47,7 @@ struct TGame {
     }
     std::unique_ptr<TROMData> Open() const {
         auto rom = std::make_unique<TROMData>(Rom, Ini, Dir);
-        rom->SetLevel(0);
+        rom->LoadObjects();
         return rom;
     }
 };

@@ -7,26 +7,16 @@
 
 namespace {
 
-void Select(TROMData& rom, int level, int stage, int screen) {
-    if (rom.LevelIndex != level) rom.SetLevel(level);
-    if (rom.StageIndex != stage) rom.SetStage(stage);
-    rom.SetScreen(screen);
-}
-
 void Must(bool done, const std::string& what) {
     if (!done) throw EditorError("the model refused " + what);
 }
 
-// Pattern pages and solidity tables are written on a stage that has the page as its background, as the
+// Pattern pages and solidity tables are written for a page some stage has as its background, as the
 // tile and solidity editors do.
-void SelectPage(TROMData& rom, int page) {
+void RequireShownPage(const TROMData& rom, int page) {
     for (int l = 0; l < rom.Levels.Count(); ++l)
         for (int s = 0; s < rom.Levels[l].Stages.Count(); ++s)
-            if (rom.Levels[l].Stages[s].GetBGPatternTable() == page) {
-                Select(rom, l, s, 0);
-                rom.LoadPatternBuffer();
-                return;
-            }
+            if (rom.Levels[l].Stages[s].GetBGPatternTable() == page) return;
     Must(false, "page $" + HexByte(page) + ": no stage has it as its background");
 }
 
@@ -51,30 +41,31 @@ void PaintRoom(TROMData& rom, const TLevelTables& tables, const TImportPlan::Roo
             }
     }
     Must(screen >= 0, "room $" + HexByte(room.Number) + ": no screen shows it");
-    Select(rom, where.Level, where.Stage, screen);
+    const TScreenRef shown{where.Level, where.Stage, screen};
     for (int w = 0; w < RoomRows; ++w)
         for (int c = 0; c < 8; ++c) {
             const uint8_t v = room.Blocks[static_cast<size_t>(8 * w + c)];
-            if (rom.GetBlock(c, w) != v) Must(rom.SetBlock(c, w, v), "a block of room $" + HexByte(room.Number));
+            if (rom.GetBlock(shown, c, w) != v) Must(rom.SetBlock(shown, c, w, v), "a block of room $" + HexByte(room.Number));
         }
 }
 
 // Block editing, as the picker does it: SetTSATile per tile, CycleAttribute per quarter.
 void EditBlock(TROMData& rom, const TImportPlan::Block& block, TPlace user) {
-    Select(rom, user.Level, user.Stage, 0);
     const TiNESImage& img = rom.Image();
+    const TOffset tsa = rom.TSAOf(user.Level, user.Stage), attr = rom.AttrOf(user.Level, user.Stage);
     const std::string what = "block $" + HexByte(block.Number);
     if (block.Tiles)
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) {
                 const uint8_t t = (*block.Tiles)[static_cast<size_t>(4 * y + x)];
-                if (img.ReadByte(rom.StageTSA() + 16LL * block.Number + 4 * y + x) != t) Must(rom.SetTSATile(block.Number, x, t, y), what);
+                if (img.ReadByte(tsa + 16LL * block.Number + 4 * y + x) != t)
+                    Must(rom.SetTSATile(user.Level, user.Stage, block.Number, x, t, y), what);
             }
     if (block.Attr)
         for (int q = 0; q < 4; ++q) {
             const int want = (*block.Attr >> (2 * q)) & 3;
-            while (((img.ReadByte(rom.StageAttr() + block.Number) >> (2 * q)) & 3) != want)
-                Must(rom.CycleAttribute(block.Number, q & 1, q >> 1), what);
+            while (((img.ReadByte(attr + block.Number) >> (2 * q)) & 3) != want)
+                Must(rom.CycleAttribute(user.Level, user.Stage, block.Number, q & 1, q >> 1), what);
         }
 }
 
@@ -100,18 +91,19 @@ void ApplyImportPlan(TROMData& rom, const TLevelTables& tables, const TImportPla
             if (const auto key = tables.Key(TTableKind::Blocks, {l, s})) users.try_emplace(*key, TPlace{l, s});
     for (const TImportPlan::Block& block : plan.Blocks) EditBlock(rom, block, users.at(block.Table));
 
-    // The palette window's way: load the palette, set its entries, store it.
+    // The palette window's way: read the palette, set its entries, write it.
     for (const TImportPlan::Palette& p : plan.Palettes) {
-        rom.LoadPalette(p.Number);
+        TPaletteBuffer colours = rom.ReadPalette(p.Number);
         for (int sub = 0; sub < 4; ++sub)
-            for (int e = 1; e <= 3; ++e) rom.SetPaletteEntry(sub, e, p.Colours[static_cast<size_t>(3 * sub + e - 1)]);
-        Must(rom.StorePalette(p.Number), "the colours of palette $" + HexByte(p.Number));
+            for (int e = 1; e <= 3; ++e) TROMData::SetPaletteEntry(colours, sub, e, p.Colours[static_cast<size_t>(3 * sub + e - 1)]);
+        Must(rom.WritePalette(p.Number, colours), "the colours of palette $" + HexByte(p.Number));
     }
 
     for (const auto& [page, bytes] : plan.Pages) {
-        SelectPage(rom, page);
-        std::copy(bytes.begin(), bytes.end(), rom.PatternBuffer.begin());
-        Must(rom.StorePatternBuffer(), "pattern page $" + HexByte(page));
+        RequireShownPage(rom, page);
+        TPatternBuffer tiles;
+        std::copy(bytes.begin(), bytes.end(), tiles.begin());
+        Must(rom.WritePatternPage(page, tiles), "pattern page $" + HexByte(page));
     }
     for (const TImportPlan::Solidity& table : plan.SolidityTables) {
         TSolidityList current;
@@ -121,15 +113,9 @@ void ApplyImportPlan(TROMData& rom, const TLevelTables& tables, const TImportPla
             changed = current[i].UpToTile != table.Entries[static_cast<size_t>(i)].UpToTile ||
                       current[i].TileType != table.Entries[static_cast<size_t>(i)].TileType;
         if (!changed) continue;
-        SelectPage(rom, table.Page);
+        RequireShownPage(rom, table.Page);
         TSolidityList list;
         for (const TSolidity& e : table.Entries) list.Emplace(e);
-        Must(rom.WriteSolidity(list), "the solidity table of page $" + HexByte(table.Page));
-    }
-
-    // The working copies describe the current stage again.
-    if (rom.CurrentStage) {
-        rom.LoadPatternBuffer();
-        rom.LoadStagePalette();
+        Must(rom.WriteSolidity(table.Page, list), "the solidity table of page $" + HexByte(table.Page));
     }
 }

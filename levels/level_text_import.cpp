@@ -710,17 +710,7 @@ private:
 }  // namespace
 
 void ImportLevelText(TROMData& rom, const TLevelTextFiles& files) {
-    // The object lists are read once, with the first level chosen; the tables are told apart by them.
-    if (!rom.CurrentLevel) {
-        int first = -1;
-        for (int l = 0; l < rom.Levels.Count() && first < 0; ++l)
-            if (!rom.Levels[l].Stages.Empty()) first = l;
-        if (first >= 0) {
-            rom.SetLevel(first);
-        } else {
-            rom.LoadEnemies();
-            rom.LoadSpecObjs();
-        }
-    }
+    // The object lists are read once; the tables are told apart by them.
+    rom.LoadObjects();
     TImporter(rom, files).Run();
 }

@@ -386,8 +386,7 @@ std::vector<TFinding> CheckROM(const TROMData& rom) { return TChecker(rom).Run()
 std::vector<TFinding> CheckOpenedROM(TROMData& rom) {
     std::string failed;
     try {
-        rom.LoadEnemies();
-        rom.LoadSpecObjs();
+        rom.LoadObjects();
     } catch (const EditorError& e) {
         failed = e.what();
         for (const auto& level : rom.Levels)

@@ -20,8 +20,8 @@ struct TFinding {
     std::string Text;
 };
 
-// Checks every level and stage of the model. The object lists must be loaded (SetLevel, or
-// LoadEnemies and LoadSpecObjs), since sharing and the enemy budget are read from them.
+// Checks every level and stage of the model. The object lists must be loaded (LoadObjects), since
+// sharing and the enemy budget are read from them.
 // Findings come ordered by level and stage, those about the whole data file first.
 std::vector<TFinding> CheckROM(const TROMData& rom);
 // For a model just opened: loads the object lists first. Lists that cannot be loaded (a data file

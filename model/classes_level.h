@@ -94,18 +94,12 @@ public:
     TOffset WorldAttr() const;
     uint8_t WorldPaletteNumber() const;
     uint8_t WorldPatternPage() const;
-    uint8_t GetWorldBlock(int col, int row) const;
-    void SetWorldScreen(int screen) { WorldScreen = screen; }
-    void LoadWorldPalette(TOffset palettePointers);
-    void LoadWorldPatterns();
+    uint8_t GetWorldBlock(int screen, int col, int row) const;
 
     TiNESImage* Image;
     int DamStage = -1;
     TOffset WorldScrollData = 0;
-    int WorldScreen = 0;
     uint8_t MaxTiles = 0;
-    TPatternBuffer WorldPatternBuffer{};
-    TPaletteBuffer WorldPaletteBuffer{};
     TSideScrLevelList Stages;
     T1BytePropertyList Properties;
     TLevelSources Source;

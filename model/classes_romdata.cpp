@@ -47,7 +47,6 @@ TROMData::~TROMData() = default;
 void TROMData::Build(const TMemINIHexFile& ini) {
     dataFile_ = ini;
     LoadDataFile(ini);
-    LevelIndex = -1;
     const std::string dir = dataDir_.empty() ? std::string(".") : dataDir_;
     LoadNameList(EnemyNames, dir + "/enemy.dat");
     LoadNameList(SpecObjNames, dir + "/specobj.dat");
@@ -141,40 +140,14 @@ void TROMData::CreateStages(TLevel& level, int count) {
     }
 }
 
-// ---------------------------------------------------------------- selection
+// ---------------------------------------------------------------- objects
 
-void TROMData::SetLevel(int index) {
-    if (index < 0 || index >= Levels.Count()) throw ListIndexError(index);
-    if (Levels[index].Stages.Empty()) throw EditorError("Level " + std::to_string(index + 1) + " has no stages.");
-    // Object lists are read once per ROM and kept, so unsaved object edits survive level changes.
-    if (!objectsLoaded_) {
-        LoadEnemies();
-        LoadSpecObjs();
-        objectsLoaded_ = true;
-    }
-    LevelIndex = index;
-    CurrentLevel = &Levels[index];
-    Screen = 0;
-    StageIndex = -1;
-    CurrentStage = nullptr;
-    SetStage(0);
-}
-
-void TROMData::SetStage(int index) {
-    if (!CurrentLevel) throw EditorError("No level is selected.");
-    if (index < 0 || index >= CurrentLevel->Stages.Count()) throw ListIndexError(index);
-    Screen = 0;
-    TSideScrLevel& next = CurrentLevel->Stages[index];
-    StageIndex = index;
-    CurrentStage = &next;
-    LoadPatternBuffer();
-    LoadStagePalette();
-}
-
-void TROMData::SetScreen(int index) {
-    if (!CurrentStage) throw EditorError("No stage is selected.");
-    if (index < 0 || (index > 0 && index >= CurrentStage->ScreenCount())) throw ListIndexError(index);
-    Screen = index;
+void TROMData::LoadObjects() {
+    // Object lists are read once per ROM and kept, so unsaved object edits survive every change of view.
+    if (objectsLoaded_) return;
+    LoadEnemies();
+    LoadSpecObjs();
+    objectsLoaded_ = true;
 }
 
 // ---------------------------------------------------------------- saving and checks
@@ -317,37 +290,31 @@ TOffset TROMData::AttrOf(const TLevel& level, int stageIndex) const {
     return BlockTable(*image_, level.Stages[stageIndex].AttributePointer, level.Source.Attr, level.Source.AttrPerStage, stageIndex);
 }
 
-uint8_t TROMData::GetBlock(int col, int row) const {
-    return image_->ReadByte(RoomBase() + 48 * CurrentStage->GetRoom(Screen) + 8 * row + col);
+TOffset TROMData::CellOffset(const TScreenRef& at, int col, int row) const {
+    const TLevel& level = Level(at.Level);
+    return RoomBaseOf(level) + 48 * level.Stages[at.Stage].GetRoom(at.Screen) + RoomColumns * row + col;
 }
 
-bool TROMData::SetBlock(int col, int row, uint8_t value) {
-    return image_->WriteByte(RoomBase() + 48 * CurrentStage->GetRoom(Screen) + 8 * row + col, value);
+uint8_t TROMData::GetBlock(const TScreenRef& at, int col, int row) const { return image_->ReadByte(CellOffset(at, col, row)); }
+
+bool TROMData::SetBlock(const TScreenRef& at, int col, int row, uint8_t value) {
+    return image_->WriteByte(CellOffset(at, col, row), value);
 }
 
-bool TROMData::SetTSATile(int block, int col, uint8_t tile, int row) {
-    if (!CurrentStage || !HasTSASource(*CurrentLevel, *CurrentStage)) return false;
-    return image_->WriteByte(StageTSA() + 16 * block + 4 * row + col, tile);
+bool TROMData::SetTSATile(int level, int stage, int block, int col, uint8_t tile, int row) {
+    if (!HasTSASource(Level(level), Stage(level, stage))) return false;
+    return image_->WriteByte(TSAOf(level, stage) + 16 * block + 4 * row + col, tile);
 }
 
-bool TROMData::CycleAttribute(int block, int xHalf, int yHalf) {
-    if (!CurrentStage || !HasAttrSource(*CurrentLevel, *CurrentStage)) return false;
-    const TOffset at = StageAttr() + block;
+bool TROMData::CycleAttribute(int level, int stage, int block, int xHalf, int yHalf) {
+    if (!HasAttrSource(Level(level), Stage(level, stage))) return false;
+    const TOffset at = AttrOf(level, stage) + block;
     if (!image_->InRange(at)) return false;
     const uint8_t a = image_->ReadByte(at);
     int q[4] = {a & 3, (a >> 2) & 3, (a >> 4) & 3, (a >> 6) & 3};
     const int quarter = (yHalf ? 2 : 0) + (xHalf ? 1 : 0);
     q[quarter] = (q[quarter] + 1) % 4;
     return image_->WriteByte(at, static_cast<uint8_t>(q[0] + 4 * q[1] + 16 * q[2] + 64 * q[3]));
-}
-
-// ---------------------------------------------------------------- world map
-
-void TROMData::InitWorldMap() {
-    if (!CurrentLevel || !CurrentLevel->HasWorldMap()) return;
-    CurrentLevel->SetWorldScreen(0);
-    CurrentLevel->LoadWorldPalette(PalettePointers);
-    CurrentLevel->LoadWorldPatterns();
 }
 
 // ---------------------------------------------------------------- enemies and special objects
@@ -471,17 +438,19 @@ int TROMData::EnemyCount() const {
     return count;
 }
 
-bool TROMData::AddEnemy() {
-    if (!CurrentStage || EnemyCount() >= TotalEnemies) return false;
-    if (!CurrentStage->Enemies) CurrentStage->Enemies = std::make_unique<TEnemyList>();
-    CurrentStage->Enemies->Emplace(0, 0, 0x80, Screen);
+bool TROMData::AddEnemy(const TScreenRef& at) {
+    TSideScrLevel& stage = Stage(at);
+    if (EnemyCount() >= TotalEnemies) return false;
+    if (!stage.Enemies) stage.Enemies = std::make_shared<TEnemyList>();
+    stage.Enemies->Emplace(0, 0, 0x80, at.Screen);
     image_->SetModified(true);
     return true;
 }
 
-void TROMData::DeleteEnemy(int index) {
-    if (!CurrentStage || !CurrentStage->Enemies) throw ListIndexError(index);
-    CurrentStage->Enemies->Delete(index);
+void TROMData::DeleteEnemy(int level, int stage, int index) {
+    TSideScrLevel& s = Stage(level, stage);
+    if (!s.Enemies) throw ListIndexError(index);
+    s.Enemies->Delete(index);
     image_->SetModified(true);
 }
 
@@ -498,9 +467,9 @@ int HitIndex(const List* list, int screen, int x, int y) {
 }
 }  // namespace
 
-int TROMData::EnemyAt(int x, int y) const { return CurrentStage ? HitIndex(CurrentStage->Enemies.get(), Screen, x, y) : -1; }
+int TROMData::EnemyAt(const TScreenRef& at, int x, int y) const { return HitIndex(Stage(at).Enemies.get(), at.Screen, x, y); }
 
-int TROMData::SpecObjAt(int x, int y) const { return CurrentStage ? HitIndex(CurrentStage->SpecObjs.get(), Screen, x, y) : -1; }
+int TROMData::SpecObjAt(const TScreenRef& at, int x, int y) const { return HitIndex(Stage(at).SpecObjs.get(), at.Screen, x, y); }
 
 TObjectState TROMData::CaptureObjects() const {
     TObjectState state;
@@ -542,38 +511,47 @@ void TROMData::RestoreObjects(const TObjectState& state) {
 
 // ---------------------------------------------------------------- graphics settings
 
-void TROMData::LoadPatternBuffer() { image_->ReadPatternPage(CurrentStage->GetBGPatternTable(), PatternBuffer.data()); }
+TPatternBuffer TROMData::ReadPatternPage(int page) const {
+    TPatternBuffer tiles;
+    image_->ReadPatternPage(page, tiles.data());
+    return tiles;
+}
 
-bool TROMData::StorePatternBuffer() { return image_->WritePatternPage(CurrentStage->GetBGPatternTable(), PatternBuffer.data()); }
+bool TROMData::WritePatternPage(int page, const TPatternBuffer& tiles) { return image_->WritePatternPage(page, tiles.data()); }
 
 TOffset TROMData::PaletteRecord(uint8_t number) const { return image_->ReadPointer(PalettePointers + 2 * number, 0, 0xC000); }
 
-void TROMData::LoadPalette(uint8_t number) {
+TPaletteBuffer TROMData::ReadPalette(uint8_t number) const {
     const TOffset p = PaletteRecord(number);
+    TPaletteBuffer colours{};
     for (int s = 0; s < 4; ++s) {
-        PaletteBuffer[static_cast<size_t>(4 * s)] = 0x0F;
-        for (int e = 1; e <= 3; ++e) PaletteBuffer[static_cast<size_t>(4 * s + e)] = image_->ReadByte(p + 3 * s + e - 1);
+        colours[static_cast<size_t>(4 * s)] = 0x0F;
+        for (int e = 1; e <= 3; ++e) colours[static_cast<size_t>(4 * s + e)] = image_->ReadByte(p + 3 * s + e - 1);
     }
+    return colours;
 }
 
-bool TROMData::StorePalette(uint8_t number) {
+bool TROMData::WritePalette(uint8_t number, const TPaletteBuffer& colours) {
     const TOffset p = PaletteRecord(number);
     if (!image_->InRange(p, 12)) return false;
     for (int s = 0; s < 4; ++s)
-        for (int e = 1; e <= 3; ++e) image_->WriteByte(p + 3 * s + e - 1, PaletteBuffer[static_cast<size_t>(4 * s + e)]);
+        for (int e = 1; e <= 3; ++e) image_->WriteByte(p + 3 * s + e - 1, colours[static_cast<size_t>(4 * s + e)]);
     return true;
 }
 
-void TROMData::ReadTile(int n, TTileGrid& grid) const {
-    const size_t base = static_cast<size_t>(16 * (n & 0xFF));
+void TROMData::ReadTile(int page, int n, TTileGrid& grid) const {
+    const TOffset base = image_->PatternPageOffset(page) + 16 * (n & 0xFF);
+    const bool inside = image_->PatternPageExists(page);
     for (int r = 0; r < 8; ++r) {
-        const uint8_t lo = PatternBuffer[base + r], hi = PatternBuffer[base + 8 + r];
+        // A page the ROM lacks reads as blank tiles, as a whole page read gives them.
+        const uint8_t lo = inside ? image_->ReadByte(base + r) : 0, hi = inside ? image_->ReadByte(base + 8 + r) : 0;
         for (int x = 0; x < 8; ++x) grid.At(x, r) = static_cast<uint8_t>(((lo >> (7 - x)) & 1) + 2 * ((hi >> (7 - x)) & 1));
     }
 }
 
-bool TROMData::WriteTile(int n, const TTileGrid& grid) {
-    const size_t base = static_cast<size_t>(16 * (n & 0xFF));
+bool TROMData::WriteTile(int page, int n, const TTileGrid& grid) {
+    if (!image_->PatternPageExists(page)) return false;
+    const TOffset base = image_->PatternPageOffset(page) + 16 * (n & 0xFF);
     for (int r = 0; r < 8; ++r) {
         uint8_t lo = 0, hi = 0;
         for (int x = 0; x < 8; ++x) {
@@ -581,10 +559,10 @@ bool TROMData::WriteTile(int n, const TTileGrid& grid) {
             lo |= static_cast<uint8_t>((v & 1) << (7 - x));
             hi |= static_cast<uint8_t>(((v >> 1) & 1) << (7 - x));
         }
-        PatternBuffer[base + r] = lo;
-        PatternBuffer[base + 8 + r] = hi;
+        image_->WriteByte(base + r, lo);
+        image_->WriteByte(base + 8 + r, hi);
     }
-    return StorePatternBuffer();
+    return true;
 }
 
 uint8_t TROMData::EnemyTypeFor(uint8_t spritePage, uint8_t slot) const {
@@ -609,8 +587,8 @@ TSolidityRead TROMData::ReadSolidityOf(int bgPage, TSolidityList& list) const {
     return TSolidityRead::Unterminated;
 }
 
-bool TROMData::WriteSolidity(const TSolidityList& list) {
-    const TOffset a = SolidityTableOffset(CurrentStage->GetBGPatternTable());
+bool TROMData::WriteSolidity(int bgPage, const TSolidityList& list) {
+    const TOffset a = SolidityTableOffset(bgPage);
     if (a < 0 || !image_->InRange(a, 2LL * list.Count())) return false;
     for (int i = 0; i < list.Count(); ++i) {
         image_->WriteByte(a + 2 * i, list[i].UpToTile);

@@ -40,6 +40,13 @@ constexpr long long MaxTotalScreens = 1 << 20;
 // Palette numbers $00-$16: the ones a stage can be given.
 constexpr int StagePaletteCount = 0x17;
 
+// One screen of one stage, each counted from 0: where a view looks or an edit lands. The model keeps no
+// such place of its own; the editor's document and the command line each hold theirs.
+struct TScreenRef {
+    int Level = 0, Stage = 0, Screen = 0;
+    bool operator==(const TScreenRef&) const = default;
+};
+
 class TROMData {
 public:
     // Builds the whole model; throws EditorError (file errors, conversion errors) and leaves nothing behind.
@@ -54,10 +61,16 @@ public:
     TiNESImage& Image() { return *image_; }
     const TiNESImage& Image() const { return *image_; }
 
-    // ---- Selection ----
-    void SetLevel(int index);
-    void SetStage(int index);
-    void SetScreen(int index);
+    // ---- Levels and stages (throw ListIndexError for numbers they do not have) ----
+    TLevel& Level(int level) { return Levels[level]; }
+    const TLevel& Level(int level) const { return Levels[level]; }
+    TSideScrLevel& Stage(int level, int stage) { return Levels[level].Stages[stage]; }
+    const TSideScrLevel& Stage(int level, int stage) const { return Levels[level].Stages[stage]; }
+    TSideScrLevel& Stage(const TScreenRef& at) { return Stage(at.Level, at.Stage); }
+    const TSideScrLevel& Stage(const TScreenRef& at) const { return Stage(at.Level, at.Stage); }
+    // Reads the enemy and special-object lists once; every later call keeps them (and their unsaved edits).
+    void LoadObjects();
+    bool ObjectsLoaded() const { return objectsLoaded_; }
 
     // ---- Saving and checks ----
     // Writes enemies and special objects into the image and saves the file. On false, SaveError() says why;
@@ -83,31 +96,27 @@ public:
     TColor32 GetColor(int index) const { return image_->GetColor(index); }
     const std::string& DataDir() const { return dataDir_; }
 
-    // ---- Stage layout (current stage and screen) ----
-    TOffset RoomBase() const { return RoomBaseOf(*CurrentLevel); }
+    // ---- Stage layout: any cell of any screen of any stage ----
     TOffset RoomBaseOf(const TLevel& level) const;
-    TOffset StageTSA() const { return TSAOf(*CurrentLevel, StageIndex); }
-    TOffset StageAttr() const { return AttrOf(*CurrentLevel, StageIndex); }
     TOffset TSAOf(const TLevel& level, int stageIndex) const;
     TOffset AttrOf(const TLevel& level, int stageIndex) const;
+    TOffset TSAOf(int level, int stage) const { return TSAOf(Level(level), stage); }
+    TOffset AttrOf(int level, int stage) const { return AttrOf(Level(level), stage); }
     static bool HasTSASource(const TLevel& level, const TSideScrLevel& stage) {
         return stage.TSAPointer > 0 || level.Source.TSA >= 0;
     }
     static bool HasAttrSource(const TLevel& level, const TSideScrLevel& stage) {
         return stage.AttributePointer > 0 || level.Source.Attr >= 0;
     }
-    uint8_t GetBlock(int col, int row) const;
-    bool SetBlock(int col, int row, uint8_t value);
+    // The file offset of a cell: the room the screen shows, then the cell's byte in it.
+    TOffset CellOffset(const TScreenRef& at, int col, int row) const;
+    uint8_t GetBlock(const TScreenRef& at, int col, int row) const;
+    bool SetBlock(const TScreenRef& at, int col, int row, uint8_t value);
     // Refused (false, nothing written) when the level gives no TSA or attribute table.
-    bool SetTSATile(int block, int col, uint8_t tile, int row);
-    bool CycleAttribute(int block, int xHalf, int yHalf);
+    bool SetTSATile(int level, int stage, int block, int col, uint8_t tile, int row);
+    bool CycleAttribute(int level, int stage, int block, int xHalf, int yHalf);
 
-    // ---- World map ----
-    void InitWorldMap();
-
-    // ---- Enemies and special objects ----
-    void LoadEnemies();
-    void LoadSpecObjs();
+    // ---- Enemies and special objects (after LoadObjects) ----
     void SaveEnemies();
     void SaveSpecObjs();
     // Bytes the packed enemies of every stage take from StartEnemyData.
@@ -116,49 +125,45 @@ public:
     // the ROM); empty when they can.
     std::string EnemySpaceError() const;
     int EnemyCount() const;
-    bool AddEnemy();
-    void DeleteEnemy(int index);
-    int EnemyAt(int x, int y) const;
-    int SpecObjAt(int x, int y) const;
+    // A new enemy at the corner of the screen; false when the ROM holds TotalEnemies already.
+    bool AddEnemy(const TScreenRef& at);
+    void DeleteEnemy(int level, int stage, int index);
+    int EnemyAt(const TScreenRef& at, int x, int y) const;
+    int SpecObjAt(const TScreenRef& at, int x, int y) const;
     TObjectState CaptureObjects() const;
     void RestoreObjects(const TObjectState& state);
 
     // ---- Graphics settings ----
-    void LoadPatternBuffer();
-    bool StorePatternBuffer();
-    void LoadPalette(uint8_t number);
-    void LoadStagePalette() { LoadPalette(CurrentStage->GetPaletteIndex()); }
-    bool StorePalette(uint8_t number);
-    bool StoreStagePalette() { return StorePalette(CurrentStage->GetPaletteIndex()); }
+    TPatternBuffer ReadPatternPage(int page) const;
+    bool WritePatternPage(int page, const TPatternBuffer& tiles);
     TOffset PaletteRecord(uint8_t number) const;
-    uint8_t GetPaletteEntry(int sub, int entry) const { return PaletteBuffer[static_cast<size_t>((4 * sub + entry) & 15)]; }
-    void SetPaletteEntry(int sub, int entry, uint8_t colour) { PaletteBuffer[static_cast<size_t>((4 * sub + entry) & 15)] = colour; }
-    void ReadTile(int n, TTileGrid& grid) const;
-    bool WriteTile(int n, const TTileGrid& grid);
+    // The 16 colour numbers of a palette: four sub-palettes, each led by the $0F they all share.
+    TPaletteBuffer ReadPalette(uint8_t number) const;
+    // False, nothing written, when the palette's record lies outside the image.
+    bool WritePalette(uint8_t number, const TPaletteBuffer& colours);
+    TPaletteBuffer StagePalette(int level, int stage) const { return ReadPalette(Stage(level, stage).GetPaletteIndex()); }
+    static uint8_t PaletteEntry(const TPaletteBuffer& p, int sub, int entry) { return p[static_cast<size_t>((4 * sub + entry) & 15)]; }
+    static void SetPaletteEntry(TPaletteBuffer& p, int sub, int entry, uint8_t colour) {
+        p[static_cast<size_t>((4 * sub + entry) & 15)] = colour;
+    }
+    // Tile n (0-255) of a pattern page as colour indices, and back (false when the page lies outside).
+    void ReadTile(int page, int n, TTileGrid& grid) const;
+    bool WriteTile(int page, int n, const TTileGrid& grid);
     uint8_t EnemyTypeFor(uint8_t spritePage, uint8_t slot) const;
-    uint8_t StageEnemyType(int slot) const { return EnemyTypeFor(CurrentStage->GetSprPatternTable(), static_cast<uint8_t>(slot)); }
     // Offset of background page b's solidity table, or -1 when the page has none (below $0D).
     TOffset SolidityTableOffset(int bgPage) const;
-    TSolidityRead ReadSolidity(TSolidityList& list) const { return ReadSolidityOf(CurrentStage->GetBGPatternTable(), list); }
     TSolidityRead ReadSolidityOf(int bgPage, TSolidityList& list) const;
     // False, nothing written, when the page has no table or an entry would land outside the image.
-    bool WriteSolidity(const TSolidityList& list);
+    bool WriteSolidity(int bgPage, const TSolidityList& list);
 
     // ---- Fields ----
     std::string DataFileName;
-    TPatternBuffer PatternBuffer{};
-    TPaletteBuffer PaletteBuffer{};
-    int LevelIndex = -1;
-    int StageIndex = -1;
     TOffset PalettePointers = 0;
-    int Screen = 0;
     TOffset SolidityPointers = 0;
     TOffset EnemiesUsedSprite = 0;
     TOffset StartEnemyData = 0;
     TOffset EndEnemyData = 0;
     int TotalEnemies = 0;
-    TLevel* CurrentLevel = nullptr;
-    TSideScrLevel* CurrentStage = nullptr;
     TLevelList Levels;
     TNameList EnemyNames;
     TNameList SpecObjNames;
@@ -168,6 +173,8 @@ private:
     void Build(const TMemINIHexFile& ini);
     void LoadDataFile(const TMemINIHexFile& ini);
     void CreateStages(TLevel& level, int count);
+    void LoadEnemies();
+    void LoadSpecObjs();
 
     std::unique_ptr<TiNESImage> image_;
     std::string dataDir_;

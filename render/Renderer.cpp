@@ -1,5 +1,6 @@
 #include "render/Renderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/markers.h"
@@ -62,182 +63,178 @@ void TBlockCache::Render(const TiNESImage& image, int block, const TBlockSources
 
 // ---------------------------------------------------------------- renderer
 
-TRenderer::TRenderer(TROMData& rom) : rom_(rom) {}
+TRenderer::TRenderer(const TROMData& rom) : rom_(rom) {}
 TRenderer::~TRenderer() = default;
 
-TBlockSources TRenderer::StageSources() const {
-    return {rom_.StageTSA(), rom_.StageAttr(), &rom_.PatternBuffer, &rom_.PaletteBuffer};
+void TRenderer::Fill(TCacheSlot& slot, const TSourceKey& key) {
+    if (key == slot.Key) return;
+    slot.Cache.Forget();
+    slot.Key = key;
+    rom_.Image().ReadPatternPage(key.Page, slot.Patterns.data());
+    slot.Colours = key.Colours;
 }
 
-TBlockSources TRenderer::WorldSources() const {
-    const TLevel& level = *rom_.CurrentLevel;
-    return {level.WorldTSA(), level.WorldAttr(), &level.WorldPatternBuffer, &level.WorldPaletteBuffer};
+TPaletteBuffer TRenderer::StageColours(int level, int stage) const {
+    return preview_ ? *preview_ : rom_.StagePalette(level, stage);
 }
 
-TBlockCache& TRenderer::StageCache() {
-    if (rom_.CurrentStage) {
-        // Blocks drawn for another stage stay valid only when every source of their picture is the same:
-        // the pattern page and palette number, and the TSA and attribute tables, which some stages have
-        // of their own.
-        const TStageKey key{rom_.StageTSA(), rom_.StageAttr(), rom_.CurrentStage->GetBGPatternTable(), rom_.CurrentStage->GetPaletteIndex()};
-        if (!(key == stageKey_)) {
-            stage_.Forget();
-            stageKey_ = key;
-        }
-    }
+TRenderer::TCacheSlot& TRenderer::StageSlot(int level, int stage) {
+    // Blocks drawn for another stage stay valid only when every source of their picture is the same:
+    // the pattern page and colours, and the TSA and attribute tables, which some stages have of their own.
+    const TSideScrLevel& s = rom_.Stage(level, stage);
+    Fill(stage_, {-1, rom_.TSAOf(level, stage), rom_.AttrOf(level, stage), s.GetBGPatternTable(), StageColours(level, stage)});
     return stage_;
 }
 
-TBlockCache& TRenderer::WorldCache() {
-    if (rom_.CurrentLevel != worldLevel_) {
-        world_.Forget();
-        worldLevel_ = rom_.CurrentLevel;
-    }
+TRenderer::TCacheSlot& TRenderer::WorldSlot(int level) {
+    const TLevel& l = rom_.Level(level);
+    Fill(world_, {level, l.WorldTSA(), l.WorldAttr(), l.WorldPatternPage(), rom_.ReadPalette(l.WorldPaletteNumber())});
     return world_;
 }
 
-void TRenderer::CacheScreenBlocks() {
-    if (!rom_.CurrentStage) return;
-    TBlockCache& cache = StageCache();
-    const TBlockSources sources = StageSources();
-    const TOffset base = rom_.RoomBase() + 48 * rom_.CurrentStage->GetRoom(rom_.Screen);
-    for (int i = 0; i < RoomRows * RoomColumns; ++i) cache.Ensure(rom_.Image(), rom_.Image().ReadByte(base + i), sources);
-}
+const TBitmap32& TRenderer::BlockCache(int level, int stage) { return StageSlot(level, stage).Cache.Picture(); }
 
-void TRenderer::RenderBlock(int block) {
-    if (!rom_.CurrentStage) return;
-    StageCache().Render(rom_.Image(), block, StageSources());
+bool TRenderer::BlockDrawn(int level, int stage, int block) { return StageSlot(level, stage).Cache.Drawn(block); }
+
+void TRenderer::RenderBlock(int level, int stage, int block) {
+    TCacheSlot& slot = StageSlot(level, stage);
+    slot.Cache.Render(rom_.Image(), block, slot.Sources());
 }
 
 void TRenderer::ForgetBlocks() {
-    stage_.Forget();
-    world_.Forget();
+    // The next drawing reads tiles and colours again, whatever stage it is for.
+    stage_.Key = {};
+    world_.Key = {};
+    stage_.Cache.Forget();
+    world_.Cache.Forget();
 }
 
-void TRenderer::RefreshBlocks(int first) {
-    ForgetBlocks();
-    CacheScreenBlocks();
-    if (!rom_.CurrentStage) return;
-    for (int n = first; n <= first + 5; ++n) stage_.Ensure(rom_.Image(), n, StageSources());
-}
+void TRenderer::SetPalettePreview(std::optional<TPaletteBuffer> colours) { preview_ = colours; }
 
-void TRenderer::DrawScreen(TBitmap32& target, uint8_t showMask, int enemyView, uint8_t markerOpacity) {
-    TSideScrLevel* stage = rom_.CurrentStage;
-    if (!stage) return;
+void TRenderer::DrawScreen(TBitmap32& target, const TScreenRef& at, const TMarkerOptions& markers, int x, int y) {
     const TiNESImage& image = rom_.Image();
-    TBlockCache& cache = StageCache();
-    const TBlockSources sources = StageSources();
+    TCacheSlot& slot = StageSlot(at.Level, at.Stage);
+    TBlockCache& cache = slot.Cache;
+    const TBlockSources sources = slot.Sources();
 
     // The room is resolved once; this runs on every mouse move while painting.
-    const TOffset base = rom_.RoomBase() + 48 * stage->GetRoom(rom_.Screen);
+    const TOffset base = rom_.CellOffset(at, 0, 0);
     uint8_t blocks[RoomRows][RoomColumns];
     for (int row = 0; row < RoomRows; ++row)
         for (int col = 0; col < RoomColumns; ++col) {
-            const uint8_t b = image.ReadByte(base + 8 * row + col);
-            cache.Ensure(image, b, sources);
+            const uint8_t b = image.ReadByte(base + RoomColumns * row + col);
             blocks[row][col] = b;
         }
     const TBitmap32& pictures = cache.Picture();
-    if (target.Width() >= RoomColumns * BlockSize && target.Height() >= RoomRows * BlockSize) {
+    const bool whole = x >= target.ClipLeft() && y >= target.ClipTop() && x + RoomColumns * BlockSize <= target.ClipRight() &&
+                       y + RoomRows * BlockSize <= target.ClipBottom();
+    if (whole) {
+        for (int row = 0; row < RoomRows; ++row)
+            for (int col = 0; col < RoomColumns; ++col) cache.Ensure(image, blocks[row][col], sources);
         // Whole rows of the screen at a time, in fixed-size pieces the compiler copies inline.
         const TColor32* in0 = pictures.Bits();
         for (int row = 0; row < RoomRows; ++row)
-            for (int y = 0; y < BlockSize; ++y) {
-                TColor32* out = target.Row(BlockSize * row + y);
-                const TColor32* in = in0 + static_cast<size_t>(y) * BlockCacheWidth;
+            for (int py = 0; py < BlockSize; ++py) {
+                TColor32* out = target.Row(y + BlockSize * row + py) + x;
+                const TColor32* in = in0 + static_cast<size_t>(py) * BlockCacheWidth;
                 for (int col = 0; col < RoomColumns; ++col)
                     std::memcpy(out + BlockSize * col, in + BlockSize * blocks[row][col], BlockSize * sizeof(TColor32));
             }
     } else {
-        for (int row = 0; row < RoomRows; ++row)
-            for (int col = 0; col < RoomColumns; ++col)
-                target.Draw(BlockSize * col, BlockSize * row, pictures, BlockSize * blocks[row][col], 0, BlockSize, BlockSize);
+        // Only the cells inside the clip rectangle: a changed cell of a large picture costs one cell.
+        const int c0 = std::max(0, (target.ClipLeft() - x) / BlockSize), c1 = std::min(RoomColumns, (target.ClipRight() - x + BlockSize - 1) / BlockSize);
+        const int r0 = std::max(0, (target.ClipTop() - y) / BlockSize), r1 = std::min(RoomRows, (target.ClipBottom() - y + BlockSize - 1) / BlockSize);
+        for (int row = r0; row < r1; ++row)
+            for (int col = c0; col < c1; ++col) {
+                cache.Ensure(image, blocks[row][col], sources);
+                target.Draw(x + BlockSize * col, y + BlockSize * row, pictures, BlockSize * blocks[row][col], 0, BlockSize, BlockSize);
+            }
     }
+    DrawMarkers(target, at, markers, x, y);
+}
 
-    const bool enemies = (showMask & 1) && stage->Enemies && !stage->Enemies->Empty();
-    const bool specObjs = (showMask & 2) && stage->SpecObjs && !stage->SpecObjs->Empty();
+void TRenderer::DrawMarkers(TBitmap32& target, const TScreenRef& at, const TMarkerOptions& options, int x, int y) {
+    const TSideScrLevel& stage = rom_.Stage(at);
+    const bool enemies = (options.ShowMask & 1) && stage.Enemies && !stage.Enemies->Empty();
+    const bool specObjs = (options.ShowMask & 2) && stage.SpecObjs && !stage.SpecObjs->Empty();
     if (!enemies && !specObjs) return;
     if (!markers_) markers_ = TMarkerPictures::Load(rom_.DataDir());
     const TMarkerPictures& m = *markers_;
     if (!m.HasNumbers) return;
     const TBlendedMarkers* blend = nullptr;
-    if (markerOpacity < 255) {
-        if (!blended_ || blended_->Opacity != markerOpacity) blended_ = std::make_unique<TBlendedMarkers>(m, markerOpacity);
+    if (options.Opacity < 255) {
+        if (!blended_ || blended_->Opacity != options.Opacity) blended_ = std::make_unique<TBlendedMarkers>(m, options.Opacity);
         blend = blended_.get();
     }
+    // A marker near the screen's edge is cut there, as the screen alone shows it.
+    const TClipScope clip(target, x, y, x + RoomColumns * BlockSize, y + RoomRows * BlockSize);
+    if (target.ClipRight() <= target.ClipLeft() || target.ClipBottom() <= target.ClipTop()) return;
 
     if (enemies) {
         m.RequireBlankEnemy();
-        const uint8_t page = enemyView >= 1 && enemyView <= 4 ? stage->GetSpriteChange(enemyView - 1) : stage->GetSprPatternTable();
-        for (const auto& e : *stage->Enemies) {
-            if (e->Screen != rom_.Screen) continue;
+        const int view = options.EnemyView;
+        const uint8_t page = view >= 1 && view <= 4 ? stage.GetSpriteChange(view - 1) : stage.GetSprPatternTable();
+        for (const auto& e : *stage.Enemies) {
+            if (e->Screen != at.Screen) continue;
             const uint8_t type = rom_.EnemyTypeFor(page, e->TypeSlot());
             if (blend)
-                blend->DrawMarker(target, blend->BlankEnemy, e->X(), e->Y(), type);
+                blend->DrawMarker(target, blend->BlankEnemy, x + e->X(), y + e->Y(), type);
             else
-                m.DrawMarker(target, m.BlankEnemy, e->X(), e->Y(), type, 255);
+                m.DrawMarker(target, m.BlankEnemy, x + e->X(), y + e->Y(), type, 255);
         }
     }
     // After the enemies, so an object's marker covers an enemy's where they overlap.
     if (specObjs) {
         m.RequireBlankSpecObj();
-        for (const auto& o : *stage->SpecObjs) {
-            if (o->Screen != rom_.Screen) continue;
+        for (const auto& o : *stage.SpecObjs) {
+            if (o->Screen != at.Screen) continue;
             if (blend)
-                blend->DrawMarker(target, blend->BlankSpecObj, o->X(), o->Y(), o->Kind);
+                blend->DrawMarker(target, blend->BlankSpecObj, x + o->X(), y + o->Y(), o->Kind);
             else
-                m.DrawMarker(target, m.BlankSpecObj, o->X(), o->Y(), o->Kind, 255);
+                m.DrawMarker(target, m.BlankSpecObj, x + o->X(), y + o->Y(), o->Kind, 255);
         }
     }
 }
 
-void TRenderer::DrawStrip(TBlockCache& cache, const TBlockSources& sources, TBitmap32& target, int first, int cells) {
+void TRenderer::DrawStrip(TCacheSlot& slot, TBitmap32& target, int first, int cells) {
+    const TBlockSources sources = slot.Sources();
     for (int i = 0; i < cells; ++i) {
         const int b = first + i;
         if (b < 0 || b > 255) continue;
-        cache.Ensure(rom_.Image(), b, sources);
-        target.Draw(0, BlockSize * i, cache.Picture(), BlockSize * b, 0, BlockSize, BlockSize);
+        slot.Cache.Ensure(rom_.Image(), b, sources);
+        target.Draw(0, BlockSize * i, slot.Cache.Picture(), BlockSize * b, 0, BlockSize, BlockSize);
     }
 }
 
-void TRenderer::DrawTileStrip(TBitmap32& target, int first) {
-    if (rom_.CurrentStage) DrawStrip(StageCache(), StageSources(), target, first, 6);
+void TRenderer::DrawTileStrip(TBitmap32& target, int level, int stage, int first, int cells) {
+    DrawStrip(StageSlot(level, stage), target, first, cells);
 }
 
-void TRenderer::DrawWorldScreen(TBitmap32& target) {
-    const TLevel* level = rom_.CurrentLevel;
-    if (!level) return;
-    TBlockCache& cache = WorldCache();
-    const TBlockSources sources = WorldSources();
-    const TOffset base = level->WorldBase() + 64 * level->GetWorldRoom(level->WorldScreen);
+void TRenderer::DrawBlock(TBitmap32& target, int level, int stage, int block, int x, int y) {
+    if (block < 0 || block > 255) return;
+    TCacheSlot& slot = StageSlot(level, stage);
+    slot.Cache.Ensure(rom_.Image(), block, slot.Sources());
+    target.Draw(x, y, slot.Cache.Picture(), BlockSize * block, 0, BlockSize, BlockSize);
+}
+
+void TRenderer::DrawWorldScreen(TBitmap32& target, int level, int screen) {
+    TCacheSlot& slot = WorldSlot(level);
+    const TBlockSources sources = slot.Sources();
+    const TLevel& l = rom_.Level(level);
+    const TOffset base = l.WorldBase() + 64 * l.GetWorldRoom(screen);
     for (int row = 0; row < WorldRoomRows; ++row)
         for (int col = 0; col < RoomColumns; ++col) {
-            const uint8_t b = rom_.Image().ReadByte(base + 8 * row + col);
-            cache.Ensure(rom_.Image(), b, sources);
-            target.Draw(BlockSize * col, BlockSize * row, cache.Picture(), BlockSize * b, 0, BlockSize, BlockSize);
+            const uint8_t b = rom_.Image().ReadByte(base + RoomColumns * row + col);
+            slot.Cache.Ensure(rom_.Image(), b, sources);
+            target.Draw(BlockSize * col, BlockSize * row, slot.Cache.Picture(), BlockSize * b, 0, BlockSize, BlockSize);
         }
 }
 
-void TRenderer::DrawWorldTileStrip(TBitmap32& target, int first) {
-    if (rom_.CurrentLevel) DrawStrip(WorldCache(), WorldSources(), target, first, 8);
-}
+void TRenderer::DrawWorldTileStrip(TBitmap32& target, int level, int first, int cells) { DrawStrip(WorldSlot(level), target, first, cells); }
 
-void TRenderer::DrawPatternTable(const TROMData& rom, TBitmap32& target, int sub, bool world) {
-    const uint8_t* tiles = rom.PatternBuffer.data();
-    const uint8_t* palette = rom.PaletteBuffer.data();
-    if (world) {
-        if (!rom.CurrentLevel) return;
-        tiles = rom.CurrentLevel->WorldPatternBuffer.data();
-        palette = rom.CurrentLevel->WorldPaletteBuffer.data();
-    }
-    const uint8_t* colours = palette + 4 * (sub & 3);
-    for (int t = 0; t < 256; ++t) rom.Image().DrawTile(target, tiles + 16 * t, colours, 8 * (t % 16), 8 * (t / 16));
-}
-
-void TRenderer::DrawPatternPage(const TROMData& rom, TBitmap32& bitmap, int sub, int layout, int page) {
-    TPatternBuffer tiles;
-    rom.Image().ReadPatternPage(page, tiles.data());
-    const uint8_t* colours = rom.PaletteBuffer.data() + 4 * (sub & 3);
+void TRenderer::DrawPatternPage(const TROMData& rom, TBitmap32& bitmap, const TPaletteBuffer& palette, int sub, int layout, int page) {
+    const TPatternBuffer tiles = rom.ReadPatternPage(page);
+    const uint8_t* colours = palette.data() + 4 * (sub & 3);
     for (int t = 0; t < 256; ++t) {
         int x, y;
         if (layout == 1) {
@@ -252,9 +249,8 @@ void TRenderer::DrawPatternPage(const TROMData& rom, TBitmap32& bitmap, int sub,
     }
 }
 
-void TRenderer::DrawLevelMap(const TROMData& rom, TBitmap32& target) {
-    if (!rom.CurrentStage) return;
-    const int width = rom.CurrentStage->Width(), height = rom.CurrentStage->Height();
+void TRenderer::DrawLevelMap(const TSideScrLevel& stage, TBitmap32& target) {
+    const int width = stage.Width(), height = stage.Height();
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
             target.FillRect(16 * c, 16 * r, 16 * c + 16, 16 * r + 16, clRed32);

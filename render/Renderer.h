@@ -1,11 +1,12 @@
 #pragma once
-// Every picture of the open ROM: the block caches of the current stage and of the current level's world
-// map, the marker pictures, and the drawing of screens, pickers, pattern sheets and the level map.
-// The model only holds data; a renderer reads it and keeps what it drew.
+// Every picture of the open ROM: block caches of the stage and world map last drawn, the marker
+// pictures, and the drawing of screens, pickers, pattern sheets and the level map. The model only
+// holds data; a renderer reads it (never changes it) and keeps what it drew.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/classes_romdata.h"
@@ -51,65 +52,83 @@ private:
     std::array<bool, 1024> tileDecoded_{};
 };
 
+// What a stage screen shows beside its blocks.
+struct TMarkerOptions {
+    uint8_t ShowMask = 3;         // bit 0: enemies, bit 1: special objects
+    int EnemyView = 0;            // 0: the stage's sprite page, 1..4: sprite change 1..4
+    uint8_t Opacity = 255;        // the markers' opacity; below 255 they are blended
+};
+
 class TRenderer {
 public:
-    explicit TRenderer(TROMData& rom);
+    explicit TRenderer(const TROMData& rom);
     ~TRenderer();
     TRenderer(const TRenderer&) = delete;
     TRenderer& operator=(const TRenderer&) = delete;
 
-    TROMData& Model() { return rom_; }
+    const TROMData& Model() const { return rom_; }
 
-    // ---- The current stage ----
-    // Blocks of the current screen and, as showMask says (bit 0 enemies, bit 1 special objects), their
-    // markers at the given opacity. Throws EditorError when a marker picture cannot be read.
-    void DrawScreen(TBitmap32& target, uint8_t showMask, int enemyView, uint8_t markerOpacity = 255);
-    // Six blocks of the picker from first on.
-    void DrawTileStrip(TBitmap32& target, int first);
-    void CacheScreenBlocks();
-    void RenderBlock(int block);
-    // The stage's tiles or colours changed: every block is drawn again, those of the screen and the
-    // picker's six from first on at once.
-    void RefreshBlocks(int first);
-    // Every block of the stage and the world map is drawn again when next needed.
+    // ---- Stages ----
+    // A screen's blocks and markers with its top-left corner at (x, y) of target. Markers stay inside
+    // their screen; only target's clip rectangle is touched. Throws EditorError when a marker picture
+    // cannot be read.
+    void DrawScreen(TBitmap32& target, const TScreenRef& at, const TMarkerOptions& markers, int x = 0, int y = 0);
+    // Blocks first..first + cells - 1 of the stage, one under the other.
+    void DrawTileStrip(TBitmap32& target, int level, int stage, int first, int cells = 6);
+    // One block of the stage at (x, y).
+    void DrawBlock(TBitmap32& target, int level, int stage, int block, int x, int y);
+    // The stage's block cache with every block drawn that the stage's screens and its picker show.
+    const TBitmap32& BlockCache(int level, int stage);
+    bool BlockDrawn(int level, int stage, int block);
+    void RenderBlock(int level, int stage, int block);
+    // Tiles or colours changed: every block is drawn again when next needed.
     void ForgetBlocks();
-    const TBitmap32& BlockCache() { return StageCache().Picture(); }
-    bool BlockDrawn(int block) { return StageCache().Drawn(block); }
+    // The palette editor's colours instead of the stage's own while it is open (nullopt: the ROM's).
+    void SetPalettePreview(std::optional<TPaletteBuffer> colours);
+    // The colours a stage is drawn in: the preview's while there is one, else its palette's.
+    TPaletteBuffer StageColours(int level, int stage) const;
 
-    // ---- The current level's world map (after InitWorldMap) ----
-    void DrawWorldScreen(TBitmap32& target);
-    void DrawWorldTileStrip(TBitmap32& target, int first);
-    const TBitmap32& WorldBlockCache() { return WorldCache().Picture(); }
-    bool WorldBlockDrawn(int block) { return WorldCache().Drawn(block); }
+    // ---- World maps ----
+    void DrawWorldScreen(TBitmap32& target, int level, int screen);
+    void DrawWorldTileStrip(TBitmap32& target, int level, int first, int cells = 8);
+    const TBitmap32& WorldBlockCache(int level) { return WorldCache(level).Picture(); }
+    bool WorldBlockDrawn(int level, int block) { return WorldCache(level).Drawn(block); }
 
     // ---- Sheets, drawn afresh each time from the model ----
-    // The 256 background tiles in sub-palette sub; world: the current level's world tiles and palette.
-    static void DrawPatternTable(const TROMData& rom, TBitmap32& target, int sub, bool world);
-    // 128x128: layout 0 = 16 rows of 16 tiles, 1 = tile pairs stacked in 16-pixel bands.
-    static void DrawPatternPage(const TROMData& rom, TBitmap32& bitmap, int sub, int layout, int page);
-    // One 16x16 square per screen of the current stage.
-    static void DrawLevelMap(const TROMData& rom, TBitmap32& target);
+    // 128x128: layout 0 = 16 rows of 16 tiles (a stage's background tiles when page is its background
+    // page), 1 = tile pairs stacked in 16-pixel bands.
+    static void DrawPatternPage(const TROMData& rom, TBitmap32& bitmap, const TPaletteBuffer& colours, int sub, int layout, int page);
+    // One 16x16 square per screen of the stage.
+    static void DrawLevelMap(const TSideScrLevel& stage, TBitmap32& target);
 
 private:
-    struct TStageKey {
+    struct TSourceKey {
+        int Level = -1;
         TOffset TSA = -1, Attr = -1;
-        int Page = -1, Palette = -1;
-        bool operator==(const TStageKey&) const = default;
+        int Page = -1;
+        TPaletteBuffer Colours{};
+        bool operator==(const TSourceKey&) const = default;
     };
-    // The caches follow the selection: another stage's or level's blocks are forgotten when their
-    // sources differ.
-    TBlockCache& StageCache();
-    TBlockCache& WorldCache();
-    TBlockSources StageSources() const;
-    TBlockSources WorldSources() const;
-    // `cells` blocks from first on, one under the other, each drawn first when its slot is stale.
-    void DrawStrip(TBlockCache& cache, const TBlockSources& sources, TBitmap32& target, int first, int cells);
+    struct TCacheSlot {
+        TBlockCache Cache;
+        TSourceKey Key;
+        TPatternBuffer Patterns{};
+        TPaletteBuffer Colours{};
+        TBlockSources Sources() const { return {Key.TSA, Key.Attr, &Patterns, &Colours}; }
+    };
+    // A cache follows the stage it is asked for: another stage's blocks are forgotten when any source
+    // of their pictures differs (tables, pattern page, colours).
+    TCacheSlot& StageSlot(int level, int stage);
+    TBlockCache& WorldCache(int level) { return WorldSlot(level).Cache; }
+    TCacheSlot& WorldSlot(int level);
+    void Fill(TCacheSlot& slot, const TSourceKey& key);
+    void DrawStrip(TCacheSlot& slot, TBitmap32& target, int first, int cells);
+    void DrawMarkers(TBitmap32& target, const TScreenRef& at, const TMarkerOptions& options, int x, int y);
 
-    TROMData& rom_;
-    TBlockCache stage_;
-    TStageKey stageKey_;
-    TBlockCache world_;
-    const TLevel* worldLevel_ = nullptr;
+    const TROMData& rom_;
+    TCacheSlot stage_;
+    TCacheSlot world_;
+    std::optional<TPaletteBuffer> preview_;
     std::shared_ptr<const TMarkerPictures> markers_;  // read from the Data folder at the first drawing that needs them
     std::unique_ptr<TBlendedMarkers> blended_;        // the markers prepared for the last opacity below 255
 };

@@ -25,25 +25,22 @@ void DrawGridlines(TBitmap32& target, TColor32 colour) {
     for (int y = BlockSize; y < height; y += BlockSize) std::fill_n(target.Row(y), width, colour);
 }
 
-void ComposeStageView(TRenderer& renderer, const TStageViewParams& params, TBitmap32& target) {
+void ComposeStageView(TRenderer& renderer, const TScreenRef& at, const TStageViewParams& params, TBitmap32& target) {
     if (target.Width() != ViewSize || target.Height() != ViewSize) {
         target.SetSize(ViewSize, ViewSize);
-    } else if (renderer.Model().CurrentStage) {
+    } else {
         // The blocks cover the top 192 rows; only what lies below them must start blank again.
         constexpr int top = RoomRows * BlockSize;
         std::memset(target.Row(top), 0, sizeof(TColor32) * ViewSize * (ViewSize - top));
-    } else {
-        target.Clear(0);
     }
-    renderer.DrawScreen(target, params.ShowMask, params.EnemyView, params.MarkerOpacity);
+    renderer.DrawScreen(target, at, params.Markers());
     if (params.Gridlines.Show) DrawGridlines(target, params.Gridlines.Colour);
 }
 
-void ComposeWorldView(TRenderer& renderer, const TGridlines& gridlines, TBitmap32& target) {
+void ComposeWorldView(TRenderer& renderer, int level, int screen, const TGridlines& gridlines, TBitmap32& target) {
     EnsureSize(target, ViewSize, ViewSize);
-    const TLevel* level = renderer.Model().CurrentLevel;
-    if (level && level->HasWorldMap())
-        renderer.DrawWorldScreen(target);  // covers the whole picture
+    if (renderer.Model().Level(level).HasWorldMap())
+        renderer.DrawWorldScreen(target, level, screen);  // covers the whole picture
     else
         target.Clear(0);
     if (gridlines.Show) DrawGridlines(target, gridlines.Colour);
@@ -81,17 +78,17 @@ std::vector<TPickerLabel> DrawPickerMarks(TBitmap32& strip, int cells, const TPi
     return labels;
 }
 
-std::vector<TPickerLabel> ComposeTilePicker(TRenderer& renderer, const TPickerMarks& marks, TBitmap32& target) {
-    EnsureSize(target, PickerWidth, TilePickerCells * BlockSize);
+std::vector<TPickerLabel> ComposeTilePicker(TRenderer& renderer, int level, int stage, const TPickerMarks& marks, TBitmap32& target,
+                                            int cells) {
+    EnsureSize(target, PickerWidth, cells * BlockSize);
     target.Clear(0);
-    renderer.DrawTileStrip(target, marks.First);
-    return DrawPickerMarks(target, TilePickerCells, marks);
+    renderer.DrawTileStrip(target, level, stage, marks.First, cells);
+    return DrawPickerMarks(target, cells, marks);
 }
 
-std::vector<TPickerLabel> ComposeWorldPicker(TRenderer& renderer, const TPickerMarks& marks, TBitmap32& target) {
+std::vector<TPickerLabel> ComposeWorldPicker(TRenderer& renderer, int level, const TPickerMarks& marks, TBitmap32& target) {
     EnsureSize(target, PickerWidth, WorldPickerCells * BlockSize);
     target.Clear(0);
-    const TLevel* level = renderer.Model().CurrentLevel;
-    if (level && level->HasWorldMap()) renderer.DrawWorldTileStrip(target, marks.First);
+    if (renderer.Model().Level(level).HasWorldMap()) renderer.DrawWorldTileStrip(target, level, marks.First);
     return DrawPickerMarks(target, WorldPickerCells, marks);
 }

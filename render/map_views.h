@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "render/Renderer.h"
 #include "rom/Bitmap32.h"
-
-class TRenderer;
 
 constexpr int ViewSize = 256;              // stage and world views: 256x256
 constexpr int StageViewVisibleRows = 192;  // what the normal layout shows of the stage view
@@ -28,17 +27,17 @@ struct TStageViewParams {
     int EnemyView = 0;     // 0: the stage's sprite page, 1..4: sprite change 1..4
     uint8_t MarkerOpacity = 255;  // the window passes IconOpaque while IconTrans is on
     TGridlines Gridlines;
+    TMarkerOptions Markers() const { return {ShowMask, EnemyView, MarkerOpacity}; }
 };
 
 // The lines x = 32i (y 0..255), then y = 32i (x 0..255), i = 1..7.
 void DrawGridlines(TBitmap32& target, TColor32 colour);
 
-// The selected screen of the current stage with its markers, then the gridlines. Throws EditorError
-// when a marker picture cannot be read; the window then keeps its previous picture.
-void ComposeStageView(TRenderer& renderer, const TStageViewParams& params, TBitmap32& target);
-// The selected world screen of the current level (no markers), then the gridlines; black for a level
-// without a world map.
-void ComposeWorldView(TRenderer& renderer, const TGridlines& gridlines, TBitmap32& target);
+// One screen of a stage with its markers, then the gridlines. Throws EditorError when a marker picture
+// cannot be read; the window then keeps its previous picture.
+void ComposeStageView(TRenderer& renderer, const TScreenRef& at, const TStageViewParams& params, TBitmap32& target);
+// One world screen of a level (no markers), then the gridlines; black for a level without a world map.
+void ComposeWorldView(TRenderer& renderer, int level, int screen, const TGridlines& gridlines, TBitmap32& target);
 
 struct TPickerMarks {
     int First = 0;  // the picker scroll bar's position
@@ -63,7 +62,8 @@ struct TPickerLabel {
 // returns the labels. Blocks outside first..first + cells - 1 get no mark and no label.
 std::vector<TPickerLabel> DrawPickerMarks(TBitmap32& strip, int cells, const TPickerMarks& marks);
 
-// 32x192: six blocks of the current stage from marks.First on, with separators and marks.
-std::vector<TPickerLabel> ComposeTilePicker(TRenderer& renderer, const TPickerMarks& marks, TBitmap32& target);
-// 32x256: eight world blocks of the current level; marks take WorldLeftBlock and WorldMiddleBlock.
-std::vector<TPickerLabel> ComposeWorldPicker(TRenderer& renderer, const TPickerMarks& marks, TBitmap32& target);
+// 32x(32 cells): blocks of the stage from marks.First on, with separators and marks.
+std::vector<TPickerLabel> ComposeTilePicker(TRenderer& renderer, int level, int stage, const TPickerMarks& marks, TBitmap32& target,
+                                            int cells = TilePickerCells);
+// 32x256: eight world blocks of the level; marks take WorldLeftBlock and WorldMiddleBlock.
+std::vector<TPickerLabel> ComposeWorldPicker(TRenderer& renderer, int level, const TPickerMarks& marks, TBitmap32& target);

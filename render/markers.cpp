@@ -72,8 +72,8 @@ TBlendPicture::TBlendPicture(const TBitmap32& picture, uint8_t opacity) : Width(
 
 void TBlendPicture::DrawOnto(TBitmap32& target, int dx, int dy, uint8_t opacity) const {
     const uint32_t below = 255u - opacity;
-    const int x0 = std::max(0, -dx), x1 = std::min(Width, target.Width() - dx);
-    const int y0 = std::max(0, -dy), y1 = std::min(Height, target.Height() - dy);
+    const int x0 = std::max(0, target.ClipLeft() - dx), x1 = std::min(Width, target.ClipRight() - dx);
+    const int y0 = std::max(0, target.ClipTop() - dy), y1 = std::min(Height, target.ClipBottom() - dy);
     for (int y = y0; y < y1; ++y) {
         TColor32* row = target.Row(dy + y) + dx;
         const std::array<uint16_t, 3>* src = Channels.data() + static_cast<size_t>(y) * static_cast<size_t>(Width);

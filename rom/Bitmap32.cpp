@@ -13,15 +13,23 @@ void TBitmap32::SetSize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+    ResetClip();
+}
+
+void TBitmap32::SetClip(int x1, int y1, int x2, int y2) {
+    clipX1_ = std::clamp(x1, 0, width_);
+    clipY1_ = std::clamp(y1, 0, height_);
+    clipX2_ = std::clamp(x2, clipX1_, width_);
+    clipY2_ = std::clamp(y2, clipY1_, height_);
 }
 
 void TBitmap32::Clear(TColor32 c) { std::fill(pixels_.begin(), pixels_.end(), c); }
 
 void TBitmap32::FillRect(int x1, int y1, int x2, int y2, TColor32 c) {
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, width_);
-    y2 = std::min(y2, height_);
+    x1 = std::max(x1, clipX1_);
+    y1 = std::max(y1, clipY1_);
+    x2 = std::min(x2, clipX2_);
+    y2 = std::min(y2, clipY2_);
     for (int y = y1; y < y2; ++y) std::fill(Row(y) + x1, Row(y) + std::max(x1, x2), c);
 }
 
@@ -34,18 +42,18 @@ void TBitmap32::FrameRect(int x1, int y1, int x2, int y2, TColor32 c) {
 }
 
 void TBitmap32::HorzLine(int x1, int y, int x2, TColor32 c) {
-    if (y < 0 || y >= height_) return;
+    if (y < clipY1_ || y >= clipY2_) return;
     if (x1 > x2) std::swap(x1, x2);
-    x1 = std::max(x1, 0);
-    x2 = std::min(x2, width_ - 1);
+    x1 = std::max(x1, clipX1_);
+    x2 = std::min(x2, clipX2_ - 1);
     for (int x = x1; x <= x2; ++x) Row(y)[x] = c;
 }
 
 void TBitmap32::VertLine(int x, int y1, int y2, TColor32 c) {
-    if (x < 0 || x >= width_) return;
+    if (x < clipX1_ || x >= clipX2_) return;
     if (y1 > y2) std::swap(y1, y2);
-    y1 = std::max(y1, 0);
-    y2 = std::min(y2, height_ - 1);
+    y1 = std::max(y1, clipY1_);
+    y2 = std::min(y2, clipY2_ - 1);
     for (int y = y1; y <= y2; ++y) Row(y)[x] = c;
 }
 
@@ -71,10 +79,10 @@ void TBitmap32::Draw(int dx, int dy, const TBitmap32& src, int sx, int sy, int w
     if (sy < 0) { dy -= sy; h += sy; sy = 0; }
     w = std::min(w, src.width_ - sx);
     h = std::min(h, src.height_ - sy);
-    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
-    w = std::min(w, width_ - dx);
-    h = std::min(h, height_ - dy);
+    if (dx < clipX1_) { sx += clipX1_ - dx; w -= clipX1_ - dx; dx = clipX1_; }
+    if (dy < clipY1_) { sy += clipY1_ - dy; h -= clipY1_ - dy; dy = clipY1_; }
+    w = std::min(w, clipX2_ - dx);
+    h = std::min(h, clipY2_ - dy);
     if (w <= 0 || h <= 0) return;
     for (int y = 0; y < h; ++y)
         std::memcpy(Row(dy + y) + dx, src.Row(sy + y) + sx, static_cast<size_t>(w) * sizeof(TColor32));
@@ -85,10 +93,10 @@ void TBitmap32::DrawBlended(int dx, int dy, const TBitmap32& src, uint8_t opacit
     const uint32_t a = opacity, na = 255 - opacity;
     for (int y = 0; y < src.height_; ++y) {
         int ty = dy + y;
-        if (ty < 0 || ty >= height_) continue;
+        if (ty < clipY1_ || ty >= clipY2_) continue;
         for (int x = 0; x < src.width_; ++x) {
             int tx = dx + x;
-            if (tx < 0 || tx >= width_) continue;
+            if (tx < clipX1_ || tx >= clipX2_) continue;
             TColor32 s = src.Pixel(x, y), d = Row(ty)[tx];
             auto mix = [&](int shift) {
                 uint32_t cs = (s >> shift) & 0xFF, cd = (d >> shift) & 0xFF;

@@ -2,6 +2,7 @@
 // A 32-bit picture, pixels $AARRGGBB. Copies are opaque unless a method says otherwise:
 // master-palette colours carry alpha 0, so alpha must never be read as transparency here.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,10 +26,19 @@ public:
     bool Empty() const { return width_ == 0 || height_ == 0; }
 
     TColor32 Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-    // Clipped: writes outside the picture are dropped.
+    // Clipped: writes outside the picture (or its clip rectangle) are dropped.
     void SetPixel(int x, int y, TColor32 c) {
-        if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<size_t>(y) * width_ + x] = c;
+        if (x >= clipX1_ && y >= clipY1_ && x < clipX2_ && y < clipY2_) pixels_[static_cast<size_t>(y) * width_ + x] = c;
     }
+
+    // Drawing below touches only this rectangle (right and bottom exclusive) until the clip is reset;
+    // Clear and SetSize ignore it. A picture's clip starts as the whole picture.
+    void SetClip(int x1, int y1, int x2, int y2);
+    void ResetClip() { SetClip(0, 0, width_, height_); }
+    int ClipLeft() const { return clipX1_; }
+    int ClipTop() const { return clipY1_; }
+    int ClipRight() const { return clipX2_; }
+    int ClipBottom() const { return clipY2_; }
     TColor32* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
     const TColor32* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
     TColor32* Bits() { return pixels_.data(); }
@@ -59,5 +69,22 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
+    int clipX1_ = 0, clipY1_ = 0, clipX2_ = 0, clipY2_ = 0;
     std::vector<TColor32> pixels_;
+};
+
+// A clip rectangle for the life of a scope, intersected with the one already set.
+class TClipScope {
+public:
+    TClipScope(TBitmap32& picture, int x1, int y1, int x2, int y2)
+        : picture_(picture), x1_(picture.ClipLeft()), y1_(picture.ClipTop()), x2_(picture.ClipRight()), y2_(picture.ClipBottom()) {
+        picture.SetClip(std::max(x1, x1_), std::max(y1, y1_), std::min(x2, x2_), std::min(y2, y2_));
+    }
+    ~TClipScope() { picture_.SetClip(x1_, y1_, x2_, y2_); }
+    TClipScope(const TClipScope&) = delete;
+    TClipScope& operator=(const TClipScope&) = delete;
+
+private:
+    TBitmap32& picture_;
+    int x1_, y1_, x2_, y2_;
 };

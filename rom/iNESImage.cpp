@@ -195,7 +195,7 @@ void TiNESImage::LoadPaletteFile(const std::string& fileName) {
 void TiNESImage::DrawTile(TBitmap32& bitmap, const uint8_t* tileData, const uint8_t* paletteIndices, int x, int y) const {
     const TColor32 colours[4] = {GetColor(paletteIndices[0]), GetColor(paletteIndices[1]), GetColor(paletteIndices[2]),
                                  GetColor(paletteIndices[3])};
-    const bool inside = x >= 0 && y >= 0 && x + 8 <= bitmap.Width() && y + 8 <= bitmap.Height();
+    const bool inside = x >= bitmap.ClipLeft() && y >= bitmap.ClipTop() && x + 8 <= bitmap.ClipRight() && y + 8 <= bitmap.ClipBottom();
     for (int r = 0; r < 8; ++r) {
         const uint8_t lo = tileData[r], hi = tileData[r + 8];
         for (int c = 0; c < 8; ++c) {

@@ -33,7 +33,7 @@ TTestGame SavedGame(const std::vector<TLevelSpec>& levels = StandardLevels(), co
     TTempDir dir;
     g.Write(dir);
     TROMData rom(dir.File("game.nes"), g.IniPath(dir), dir.Path());
-    rom.SetLevel(0);
+    rom.LoadObjects();
     if (!rom.SaveROM()) throw std::runtime_error(rom.SaveError());
     g.rom.bytes = ReadFileBytes(dir.File("game.nes"));
     return g;

@@ -135,7 +135,7 @@ TEST(DataFile, LevelsStagesAndProperties) {
     EXPECT_EQ(b.Properties.Names.size(), 7u + 9u);
     EXPECT_EQ(b.Properties.Names[0], "WorldLevelDataPointer");
     EXPECT_EQ(b.Properties.Names[6], "WorldPatternTable");
-    EXPECT_EQ(rom->LevelIndex, -1);
+    EXPECT_FALSE(rom->ObjectsLoaded());
 }
 
 TEST(DataFile, GlobalKeysAndDefaults) {
@@ -150,10 +150,9 @@ TEST(DataFile, GlobalKeysAndDefaults) {
 
     auto none = Open(dir, "");
     EXPECT_EQ(none->Levels.Count(), 0);
-    EXPECT_THROW(none->SetLevel(0), EditorError);
-    // A level without stages cannot be selected, and the failure changes nothing.
-    EXPECT_THROW(rom->SetLevel(1), EditorError);
-    EXPECT_EQ(rom->LevelIndex, -1);
+    EXPECT_THROW(none->Level(0), EditorError);
+    // A level without stages has no stage to name.
+    EXPECT_THROW(rom->Stage(1, 0), EditorError);
 }
 
 TEST(DataFile, ErrorsLeaveNoModel) {

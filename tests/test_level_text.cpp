@@ -150,48 +150,47 @@ TEST(LevelText, AnEditInTheFolderGivesTheBytesOfTheSameEditInTheModel) {
         {"a block in a room",
          [&](TLevelTextFiles& f) { Replace(f, level1, "\"25 26 27 28 29 2A 2B 2C\"", "\"25 26 27 28 29 11 2B 2C\"", "\"03\": ["); },
          [](TROMData& r) {
-             r.SetScreen(3);
-             r.SetBlock(5, 2, 0x11);
+             r.SetBlock({0, 0, 3}, 5, 2, 0x11);
          }},
         {"an enemy moved", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"x\": 128, \"y\": 96", "\"x\": 100, \"y\": -16"); },
          [](TROMData& r) {
-             r.CurrentStage->Enemies->Items(1).SetX(100);
-             r.CurrentStage->Enemies->Items(1).SetY(-16);
+             r.Stage(0, 0).Enemies->Items(1).SetX(100);
+             r.Stage(0, 0).Enemies->Items(1).SetY(-16);
          }},
         {"an enemy deleted and one added",
          [&](TLevelTextFiles& f) {
              Replace(f, stage1, "{\"screen\": 5, \"x\": 16, \"y\": 16, \"flags\": 0}", "{\"screen\": 1, \"x\": 0, \"y\": 0, \"flags\": 128}");
          },
          [](TROMData& r) {
-             r.DeleteEnemy(3);
-             r.SetScreen(1);
-             ASSERT_TRUE(r.AddEnemy());
+             r.DeleteEnemy(0, 0, 3);
+             ASSERT_TRUE(r.AddEnemy({0, 0, 1}));
          }},
         {"a tile pixel", [](TLevelTextFiles& f) { PaintPixel(f, "chr/page-0D.png", 8 * 5 + 3, 4); },
          [](TROMData& r) {
              TTileGrid grid;
-             r.ReadTile(5, grid);
+             r.ReadTile(0x0D, 5, grid);
              grid.At(3, 4) = (grid.At(3, 4) + 1) % 4;
-             r.WriteTile(5, grid);
+             r.WriteTile(0x0D, 5, grid);
          }},
         {"a palette colour", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"0F 03 04 05\"", "\"0F 03 2A 05\""); },
          [](TROMData& r) {
-             r.SetPaletteEntry(1, 2, 0x2A);
-             r.StoreStagePalette();
+             TPaletteBuffer colours = r.StagePalette(0, 0);
+             TROMData::SetPaletteEntry(colours, 1, 2, 0x2A);
+             r.WritePalette(r.Stage(0, 0).GetPaletteIndex(), colours);
          }},
         {"a stage's palette number, the colours of its old one left as they were",
          [&](TLevelTextFiles& f) { Replace(f, stage1, "\"palette\": 0", "\"palette\": 3"); },
-         [](TROMData& r) { r.CurrentStage->SetPaletteIndex(3); }},
+         [](TROMData& r) { r.Stage(0, 0).SetPaletteIndex(3); }},
         {"a stage's background page", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"bg_page\": 13", "\"bg_page\": 15"); },
-         [](TROMData& r) { r.CurrentStage->SetBGPatternTable(15); }},
+         [](TROMData& r) { r.Stage(0, 0).SetBGPatternTable(15); }},
         {"a screen's room and a sprite change",
          [&](TLevelTextFiles& f) {
              Replace(f, stage1, "[0, 1, 2, 3, 4, 5]", "[0, 1, 2, 3, 5, 5]");
              Replace(f, stage1, "[17, 18, 19, 20]", "[17, 18, 33, 20]");
          },
          [](TROMData& r) {
-             r.CurrentStage->SetRoom(4, 5);
-             r.CurrentStage->SetSpriteChange(2, 33);
+             r.Stage(0, 0).SetRoom(4, 5);
+             r.Stage(0, 0).SetSpriteChange(2, 33);
          }},
         {"a block's tile and attribute",
          [&](TLevelTextFiles& f) {
@@ -199,14 +198,14 @@ TEST(LevelText, AnEditInTheFolderGivesTheBytesOfTheSameEditInTheModel) {
              Replace(f, level1, "\"attr\": \"06\"", "\"attr\": \"E4\"", "\"05\": {");
          },
          [](TROMData& r) {
-             r.SetTSATile(5, 0, 0xF0, 0);
+             r.SetTSATile(0, 0, 5, 0, 0xF0, 0);
              // $06 to $E4: quarters 2,1,0,0 to 0,1,2,3.
              for (auto [x, y, times] : {std::tuple{0, 0, 2}, {0, 1, 2}, {1, 1, 3}})
-                 for (int i = 0; i < times; ++i) r.CycleAttribute(5, x, y);
+                 for (int i = 0; i < times; ++i) r.CycleAttribute(0, 0, 5, x, y);
          }},
         {"a special object changed", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"x\": 96, \"y\": 32, \"extra\": [5", "\"x\": 97, \"y\": 40, \"extra\": [9"); },
          [](TROMData& r) {
-             TSpecObj& o = r.CurrentStage->SpecObjs->Items(1);
+             TSpecObj& o = r.Stage(0, 0).SpecObjs->Items(1);
              o.SetX(97);
              o.SetY(40);
              o.Extra[0] = 9;
@@ -214,9 +213,9 @@ TEST(LevelText, AnEditInTheFolderGivesTheBytesOfTheSameEditInTheModel) {
         {"a solidity entry", [&](TLevelTextFiles& f) { Replace(f, level1, "\"7F 0D\"", "\"7F 04\""); },
          [](TROMData& r) {
              TSolidityList list;
-             r.ReadSolidity(list);
+             r.ReadSolidityOf(0x0D, list);
              list[1].TileType = 4;
-             r.WriteSolidity(list);
+             r.WriteSolidity(0x0D, list);
          }},
         {"a block of a stage's own table",
          [](TLevelTextFiles& f) {
@@ -225,9 +224,7 @@ TEST(LevelText, AnEditInTheFolderGivesTheBytesOfTheSameEditInTheModel) {
              Replace(f, name, anchor + text.substr(text.find(anchor) + anchor.size(), 2), anchor + "F1");
          },
          [](TROMData& r) {
-             r.SetLevel(1);
-             r.SetStage(2);
-             r.SetTSATile(2, 0, 0xF1, 0);
+             r.SetTSATile(1, 2, 2, 0, 0xF1, 0);
          }},
     };
     const TTextGame g;
@@ -259,7 +256,7 @@ TEST(LevelText, ASharedEnemyTableIsWrittenOnceAndAnEditShowsInEveryStage) {
         const std::string out = g.dir.File("shared.nes");
         ASSERT_TRUE(rom->SaveROMAs(out)) << rom->SaveError();
         TROMData back(out, g.game.IniPath(g.dir), g.dir.Path());
-        back.SetLevel(0);
+        back.LoadObjects();
         std::vector<const TSideScrLevel*> stages;
         for (const auto& level : back.Levels)
             for (const auto& stage : level->Stages) stages.push_back(stage.get());
@@ -352,10 +349,10 @@ TEST(LevelText, OneChangeIsOneChangedLine) {
         }
         return changed;
     };
-    EXPECT_EQ(changedLines([](TROMData& r) { r.SetBlock(3, 4, 0x3E); }), 1);
-    EXPECT_EQ(changedLines([](TROMData& r) { r.CurrentStage->Enemies->Items(2).SetX(9); }), 1);
-    EXPECT_EQ(changedLines([](TROMData& r) { r.SetTSATile(7, 1, 0x99, 2); }), 1);
-    EXPECT_EQ(changedLines([](TROMData& r) { r.CurrentStage->SpecObjs->Items(0).SetX(9); }), 1);
+    EXPECT_EQ(changedLines([](TROMData& r) { r.SetBlock({0, 0, 0}, 3, 4, 0x3E); }), 1);
+    EXPECT_EQ(changedLines([](TROMData& r) { r.Stage(0, 0).Enemies->Items(2).SetX(9); }), 1);
+    EXPECT_EQ(changedLines([](TROMData& r) { r.SetTSATile(0, 0, 7, 1, 0x99, 2); }), 1);
+    EXPECT_EQ(changedLines([](TROMData& r) { r.Stage(0, 0).SpecObjs->Items(0).SetX(9); }), 1);
 }
 
 TEST(LevelText, PatternPagesAreTheTilesInFourGreys) {
@@ -372,7 +369,7 @@ TEST(LevelText, PatternPagesAreTheTilesInFourGreys) {
     auto rom = g.Open();
     TTileGrid tile;
     for (int t : {0, 1, 17, 200, 255}) {
-        rom->ReadTile(t, tile);
+        rom->ReadTile(0x0D, t, tile);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 ASSERT_EQ(grey.get()[(8 * (t / 16) + y) * 128 + 8 * (t % 16) + x], PatternGreys[tile.At(x, y)]) << "tile " << t;

@@ -20,7 +20,7 @@ struct Game {
     void Reopen() {
         rom = std::make_unique<TROMData>(dir.File("game.nes"), game.IniPath(dir), dir.Path());
         rom->LoadDefaultPalette();
-        rom->SetLevel(0);
+        rom->LoadObjects();
     }
     TiNESImage& img() { return rom->Image(); }
 };
@@ -35,48 +35,49 @@ TLevelSpec OneStage(int width, int height, std::vector<TEnemySpec> enemies) {
     return l;
 }
 
-}  // namespace
+}  // namespace// ---------------------------------------------------------------- levels, stages and layout
 
-// ---------------------------------------------------------------- selection and layout
-
-TEST(Model, SelectionStartsAtLevelStageAndScreenZero) {
+TEST(Model, LevelsAndStagesByNumber) {
     Game g;
-    EXPECT_EQ(g.rom->LevelIndex, 0);
-    EXPECT_EQ(g.rom->StageIndex, 0);
-    EXPECT_EQ(g.rom->Screen, 0);
-    EXPECT_EQ(g.rom->CurrentStage, &g.rom->Levels[0].Stages[0]);
+    EXPECT_EQ(&g.rom->Stage(0, 1), &g.rom->Levels[0].Stages[1]);
+    EXPECT_EQ(&g.rom->Stage(TScreenRef{1, 2, 0}), &g.rom->Levels[1].Stages[2]);
+    EXPECT_THROW(g.rom->Level(2), EditorError);
+    EXPECT_THROW(g.rom->Stage(0, 5), EditorError);
     TRenderer renderer(*g.rom);
-    EXPECT_EQ(renderer.BlockCache().Width(), 8192);
-    EXPECT_EQ(renderer.BlockCache().Height(), 32);
-    EXPECT_THROW(g.rom->SetLevel(2), EditorError);
-    EXPECT_THROW(g.rom->SetStage(5), EditorError);
-    EXPECT_THROW(g.rom->SetScreen(6), EditorError);
-    EXPECT_EQ(g.rom->Screen, 0);
+    EXPECT_EQ(renderer.BlockCache(0, 0).Width(), 8192);
+    EXPECT_EQ(renderer.BlockCache(0, 0).Height(), 32);
 }
 
-TEST(Model, ScrollDataRoomsAndBlocks) {
+TEST(Model, AnyCellOfAnyStageIsReadAndWrittenDirectly) {
     Game g;
-    TSideScrLevel& s = *g.rom->CurrentStage;
+    const TSideScrLevel& s = g.rom->Stage(0, 0);
     EXPECT_EQ(s.Width(), 3);
     EXPECT_EQ(s.Height(), 2);
     EXPECT_EQ(s.GetRoom(4), 0x04);
-    g.rom->SetScreen(4);
     const TOffset base = g.game.levels[0].roomBase;
-    EXPECT_EQ(g.rom->RoomBase(), base);
-    EXPECT_EQ(g.rom->GetBlock(7, 5), g.img().ReadByte(base + 48 * 4 + 47));
+    EXPECT_EQ(g.rom->RoomBaseOf(g.rom->Level(0)), base);
+    const TScreenRef at{0, 0, 4};
+    EXPECT_EQ(g.rom->CellOffset(at, 7, 5), base + 48 * 4 + 47);
+    EXPECT_EQ(g.rom->GetBlock(at, 7, 5), g.img().ReadByte(base + 48 * 4 + 47));
     TRenderer renderer(*g.rom);
-    renderer.CacheScreenBlocks();
+    TBitmap32 screen(256, 192);
+    renderer.DrawScreen(screen, at, {0, 0, 255});
     auto drawnBlocks = [&] {
         std::vector<bool> drawn;
-        for (int b = 0; b < 256; ++b) drawn.push_back(renderer.BlockDrawn(b));
+        for (int b = 0; b < 256; ++b) drawn.push_back(renderer.BlockDrawn(0, 0, b));
         return drawn;
     };
     const auto drawn = drawnBlocks();
-    ASSERT_TRUE(g.rom->SetBlock(7, 5, 0x99));
-    EXPECT_EQ(g.rom->GetBlock(7, 5), 0x99);
+    ASSERT_TRUE(g.rom->SetBlock(at, 7, 5, 0x99));
+    EXPECT_EQ(g.rom->GetBlock(at, 7, 5), 0x99);
     EXPECT_EQ(g.img().ReadByte(base + 48 * 4 + 47), 0x99);
-    EXPECT_EQ(drawnBlocks(), drawn);
+    EXPECT_EQ(drawnBlocks(), drawn);  // a painted cell leaves the block pictures as they were
     EXPECT_TRUE(g.rom->Modified());
+    // Another level's stage, with no selection in between.
+    const TScreenRef other{1, 2, 0};
+    const TOffset cell = g.rom->RoomBaseOf(g.rom->Level(1)) + 48 * g.rom->Stage(other).GetRoom(0) + 8 * 2 + 3;
+    ASSERT_TRUE(g.rom->SetBlock(other, 3, 2, 0x5A));
+    EXPECT_EQ(g.img().ReadByte(cell), 0x5A);
 }
 
 TEST(Model, TSAAndAttributeSourcesInOrderOfPrecedence) {
@@ -85,8 +86,8 @@ TEST(Model, TSAAndAttributeSourcesInOrderOfPrecedence) {
     // Level pointer for stage 0, the stage's own pair for stage 1 (which wins over the level pointer).
     EXPECT_EQ(g.rom->TSAOf(g.rom->Levels[0], 0), L[0].tsa);
     EXPECT_EQ(g.rom->AttrOf(g.rom->Levels[0], 0), L[0].attr);
-    EXPECT_EQ(g.rom->TSAOf(g.rom->Levels[0], 1), L[0].stages[1].ownTSA);
-    EXPECT_EQ(g.rom->AttrOf(g.rom->Levels[0], 1), L[0].stages[1].ownAttr);
+    EXPECT_EQ(g.rom->TSAOf(0, 1), L[0].stages[1].ownTSA);
+    EXPECT_EQ(g.rom->AttrOf(0, 1), L[0].stages[1].ownAttr);
     // Per-stage table: stage 2 takes its pointer from the table's third entry.
     const TLevel& b = g.rom->Levels[1];
     const TOffset table = b.Properties.Find("Level5TSAStart")->Offset;
@@ -101,8 +102,8 @@ TEST(Model, TSAAndAttributeSourcesInOrderOfPrecedence) {
 
 TEST(Model, SetTSATileAndCycleAttribute) {
     Game g;
-    const TOffset tsa = g.rom->StageTSA(), attr = g.rom->StageAttr();
-    ASSERT_TRUE(g.rom->SetTSATile(5, 3, 0x7F, 2));
+    const TOffset tsa = g.rom->TSAOf(0, 1), attr = g.rom->AttrOf(0, 1);
+    ASSERT_TRUE(g.rom->SetTSATile(0, 1, 5, 3, 0x7F, 2));
     EXPECT_EQ(g.img().ReadByte(tsa + 80 + 8 + 3), 0x7F);
 
     struct Case {
@@ -111,7 +112,7 @@ TEST(Model, SetTSATileAndCycleAttribute) {
     };
     for (const Case& c : {Case{1, 1, 0x24}, Case{0, 0, 0xE5}, Case{1, 0, 0xE8}, Case{0, 1, 0xF4}}) {
         g.img().WriteByte(attr + 9, 0xE4);
-        ASSERT_TRUE(g.rom->CycleAttribute(9, c.x, c.y));
+        ASSERT_TRUE(g.rom->CycleAttribute(0, 1, 9, c.x, c.y));
         EXPECT_EQ(g.img().ReadByte(attr + 9), c.after) << c.x << "," << c.y;
     }
 }
@@ -120,9 +121,9 @@ TEST(Model, TSAEditsAreRefusedWithoutASource) {
     TLevelSpec l = OneStage(1, 1, {});
     l.tsa = TTSAForm::None;
     Game g({l});
-    EXPECT_EQ(g.rom->StageTSA(), 0);
-    EXPECT_FALSE(g.rom->SetTSATile(0, 0, 0x12, 0));
-    EXPECT_FALSE(g.rom->CycleAttribute(0, 0, 0));
+    EXPECT_EQ(g.rom->TSAOf(0, 0), 0);
+    EXPECT_FALSE(g.rom->SetTSATile(0, 0, 0, 0, 0x12, 0));
+    EXPECT_FALSE(g.rom->CycleAttribute(0, 0, 0, 0, 0));
     EXPECT_FALSE(g.rom->Modified());
     EXPECT_EQ(g.img().ReadByte(0), 'N');
 }
@@ -132,18 +133,20 @@ TEST(Model, RenderBlockUsesTSAAttributePatternsAndPalette) {
     TROMData& r = *g.rom;
     TRenderer renderer(r);
     const int n = 0x21;
-    renderer.RenderBlock(n);
-    const TOffset tsa = r.StageTSA();
-    const uint8_t a = g.img().ReadByte(r.StageAttr() + n);
+    renderer.RenderBlock(0, 0, n);
+    const TOffset tsa = r.TSAOf(0, 0);
+    const uint8_t a = g.img().ReadByte(r.AttrOf(0, 0) + n);
+    const TPatternBuffer tiles = r.ReadPatternPage(r.Stage(0, 0).GetBGPatternTable());
+    const TPaletteBuffer colours = r.StagePalette(0, 0);
     for (int ty = 0; ty < 4; ++ty)
         for (int tx = 0; tx < 4; ++tx) {
             const uint8_t t = g.img().ReadByte(tsa + 16 * n + 4 * ty + tx);
             const int q = (a >> (2 * ((ty / 2) * 2 + tx / 2))) & 3;
             TBitmap32 expect(8, 8);
-            g.img().DrawTile(expect, r.PatternBuffer.data() + 16 * t, r.PaletteBuffer.data() + 4 * q, 0, 0);
+            g.img().DrawTile(expect, tiles.data() + 16 * t, colours.data() + 4 * q, 0, 0);
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    ASSERT_EQ(renderer.BlockCache().Pixel(32 * n + 8 * tx + x, 8 * ty + y), expect.Pixel(x, y));
+                    ASSERT_EQ(renderer.BlockCache(0, 0).Pixel(32 * n + 8 * tx + x, 8 * ty + y), expect.Pixel(x, y));
         }
 }
 
@@ -155,26 +158,29 @@ TEST(Model, StageChangesClearTheBlockCacheOnlyForNewGraphics) {
     l.stages = {a, same, otherPage, otherPalette};
     Game g({l});
     TROMData& r = *g.rom;
+    ASSERT_NE(r.StagePalette(0, 3), r.StagePalette(0, 0));
     TRenderer renderer(r);
-    // Screen 0 shows blocks 0..47; the picker's 50..55 are drawn only by RefreshBlocks.
-    auto pickerDrawn = [&] {
+    TBitmap32 strip(32, 6 * 32);
+    // Stage s's picker from block 50 on, then how many of 50..55 stage t finds drawn.
+    auto pickerDrawnAfter = [&](int s, int t) {
+        renderer.DrawTileStrip(strip, 0, s, 50);
         int n = 0;
-        for (int b = 50; b <= 55; ++b) n += renderer.BlockDrawn(b);
+        for (int b = 50; b <= 55; ++b) n += renderer.BlockDrawn(0, t, b);
         return n;
     };
-    renderer.RefreshBlocks(50);
-    EXPECT_EQ(pickerDrawn(), 6);
-    r.SetStage(1);  // same page and palette number: kept
-    EXPECT_EQ(pickerDrawn(), 6);
-    r.SetStage(2);  // another background page
-    EXPECT_EQ(pickerDrawn(), 0);
-    renderer.CacheScreenBlocks();
-    EXPECT_TRUE(renderer.BlockDrawn(0));  // the new screen is cached again
-    r.SetStage(1);
-    renderer.RefreshBlocks(50);
-    r.SetStage(3);  // same page, another palette number
-    EXPECT_EQ(pickerDrawn(), 0);
-    EXPECT_EQ(r.PaletteBuffer[1], g.img().ReadByte(r.PaletteRecord(4)));
+    EXPECT_EQ(pickerDrawnAfter(0, 0), 6);
+    EXPECT_EQ(pickerDrawnAfter(0, 1), 6);  // same page and colours: kept
+    EXPECT_EQ(pickerDrawnAfter(0, 2), 0);  // another background page
+    EXPECT_EQ(pickerDrawnAfter(0, 3), 0);  // same page, other colours
+    // Colours previewed for the stage are other colours too; ending the preview draws in the ROM's again.
+    renderer.DrawTileStrip(strip, 0, 0, 50);
+    TPaletteBuffer preview = r.StagePalette(0, 0);
+    preview[1] ^= 0x10;
+    renderer.SetPalettePreview(preview);
+    EXPECT_EQ(renderer.StageColours(0, 0), preview);
+    EXPECT_FALSE(renderer.BlockDrawn(0, 0, 50));
+    renderer.SetPalettePreview(std::nullopt);
+    EXPECT_EQ(renderer.StageColours(0, 0), r.StagePalette(0, 0));
 }
 
 TEST(Model, StagesWithTheirOwnTSANeverShowAnotherStagesBlocks) {
@@ -182,56 +188,64 @@ TEST(Model, StagesWithTheirOwnTSANeverShowAnotherStagesBlocks) {
     Game g;
     TROMData& r = *g.rom;
     TRenderer renderer(r);
-    r.SetLevel(1);
-    renderer.RefreshBlocks(0);
-    r.SetStage(1);
-    // Every block the cache claims as drawn must be the block of stage 2's own tables.
+    TBitmap32 strip(32, 256 * 32);
+    renderer.DrawTileStrip(strip, 1, 0, 0, 256);
+    // Every block the cache claims as drawn for stage 2 must be the block of stage 2's own tables.
     TRenderer fresh(r);
+    int drawn = 0;
     for (int n = 0; n < 256; ++n) {
-        if (!renderer.BlockDrawn(n)) continue;
-        fresh.RenderBlock(n);
+        if (!renderer.BlockDrawn(1, 1, n)) continue;
+        ++drawn;
+        fresh.RenderBlock(1, 1, n);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
-                ASSERT_EQ(renderer.BlockCache().Pixel(32 * n + x, y), fresh.BlockCache().Pixel(32 * n + x, y)) << "block " << n;
+                ASSERT_EQ(renderer.BlockCache(1, 1).Pixel(32 * n + x, y), fresh.BlockCache(1, 1).Pixel(32 * n + x, y)) << "block " << n;
     }
+    EXPECT_EQ(drawn, 0);
 }
 
 // ---------------------------------------------------------------- world map
 
 TEST(Model, WorldMap) {
     Game g;
-    TLevel& level = *g.rom->CurrentLevel;
+    TLevel& level = g.rom->Level(0);
     ASSERT_TRUE(level.HasWorldMap());
     EXPECT_EQ(level.WorldWidth(), 2);
     EXPECT_EQ(level.WorldHeight(), 2);
     EXPECT_EQ(level.WorldScrollData, g.game.levels[0].worldScroll);
-    g.rom->InitWorldMap();
     TRenderer renderer(*g.rom);
-    EXPECT_EQ(renderer.WorldBlockCache().Width(), 8192);
+    EXPECT_EQ(renderer.WorldBlockCache(0).Width(), 8192);
     // Palette number 2, pattern page 3 (bytes set by the builder).
     const TOffset d = g.rom->PaletteRecord(2);
-    const uint8_t expectPal[16] = {0x0F, g.img().ReadByte(d), g.img().ReadByte(d + 1), g.img().ReadByte(d + 2),
-                                   0x0F, g.img().ReadByte(d + 3), g.img().ReadByte(d + 4), g.img().ReadByte(d + 5),
-                                   0x0F, g.img().ReadByte(d + 6), g.img().ReadByte(d + 7), g.img().ReadByte(d + 8),
-                                   0x0F, g.img().ReadByte(d + 9), g.img().ReadByte(d + 10), g.img().ReadByte(d + 11)};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(level.WorldPaletteBuffer[static_cast<size_t>(i)], expectPal[i]);
-    const TOffset page3 = 16 + 8 * 0x4000 + 3 * 0x1000;
-    for (int i = 0; i < 4096; i += 97) EXPECT_EQ(level.WorldPatternBuffer[static_cast<size_t>(i)], g.img().ReadByte(page3 + i));
+    const TPaletteBuffer expectPal = {0x0F, g.img().ReadByte(d), g.img().ReadByte(d + 1), g.img().ReadByte(d + 2),
+                                      0x0F, g.img().ReadByte(d + 3), g.img().ReadByte(d + 4), g.img().ReadByte(d + 5),
+                                      0x0F, g.img().ReadByte(d + 6), g.img().ReadByte(d + 7), g.img().ReadByte(d + 8),
+                                      0x0F, g.img().ReadByte(d + 9), g.img().ReadByte(d + 10), g.img().ReadByte(d + 11)};
+    EXPECT_EQ(level.WorldPaletteNumber(), 2);
+    EXPECT_EQ(g.rom->ReadPalette(level.WorldPaletteNumber()), expectPal);
+    EXPECT_EQ(level.WorldPatternPage(), 3);
 
-    level.SetWorldScreen(3);
-    EXPECT_EQ(level.GetWorldBlock(7, 7), g.img().ReadByte(g.game.levels[0].worldBase + 64 * 3 + 63));
-    g.rom->InitWorldMap();  // again: same picture of screen 0
-    TBitmap32 screenA(256, 256), screenB(256, 256);
-    renderer.DrawWorldScreen(screenA);
-    level.SetWorldScreen(0);
-    renderer.DrawWorldScreen(screenB);
+    EXPECT_EQ(level.GetWorldBlock(3, 7, 7), g.img().ReadByte(g.game.levels[0].worldBase + 64 * 3 + 63));
+    TBitmap32 screenA(256, 256), screenB(256, 256), other(256, 256);
+    renderer.DrawWorldScreen(screenA, 0, 0);
+    renderer.DrawWorldScreen(other, 0, 3);
+    renderer.DrawWorldScreen(screenB, 0, 0);
     EXPECT_EQ(screenA, screenB);
-    const uint8_t shown = level.GetWorldBlock(0, 0);
-    EXPECT_TRUE(renderer.WorldBlockDrawn(shown));
-    // Leaving the level forgets its world blocks.
-    g.rom->SetLevel(1);
-    EXPECT_FALSE(renderer.WorldBlockDrawn(shown));
+    // The first world block drawn from tile 0 of page 3 in sub-palette (attribute) colours.
+    const uint8_t shown = level.GetWorldBlock(0, 0, 0);
+    EXPECT_TRUE(renderer.WorldBlockDrawn(0, shown));
+    const TPatternBuffer page3 = g.rom->ReadPatternPage(3);
+    const uint8_t tile = g.img().ReadByte(level.WorldTSA() + 16 * shown);
+    const int q = g.img().ReadByte(level.WorldAttr() + shown) & 3;
+    TBitmap32 expect(8, 8);
+    g.img().DrawTile(expect, page3.data() + 16 * tile, expectPal.data() + 4 * q, 0, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(screenA.Pixel(x, y), expect.Pixel(x, y));
+    // Another level's world map forgets these blocks.
+    EXPECT_FALSE(renderer.WorldBlockDrawn(1, shown));
 }
+
+
 
 // ---------------------------------------------------------------- enemies and special objects
 
@@ -269,7 +283,7 @@ TEST(Enemies, PackingMatchesTheGameLayoutByteForByte) {
         const TOffset p = g.rom->StartEnemyData;
         ASSERT_TRUE(g.rom->SaveROM()) << g.rom->SaveError();
         const TOffset table = p;
-        EXPECT_EQ(g.img().ReadPointer(g.rom->CurrentStage->EnemyPointer, 0, 0x8000), table) << c.name;
+        EXPECT_EQ(g.img().ReadPointer(g.rom->Stage(0, 0).EnemyPointer, 0, 0x8000), table) << c.name;
         for (size_t k = 0; k < c.screenTargets.size(); ++k)
             EXPECT_EQ(g.img().ReadPointer(table + 2 * static_cast<TOffset>(k), 0, 0x8000), p + c.screenTargets[k]) << c.name << " screen " << k;
         const TOffset lists = p + 2 * c.width;
@@ -288,7 +302,7 @@ TEST(Enemies, StagesFollowEachOtherAndScreensPastTheGridAreDropped) {
     TLevelSpec l = OneStage(2, 1, {{1, 0x40, 0x20, 0x82}});
     l.stages.push_back(l.stages[0]);
     Game g({l});
-    g.rom->CurrentStage->Enemies->Emplace(1, 1, 0, 7);  // screen 7 of a two-screen stage
+    g.rom->Stage(0, 0).Enemies->Emplace(1, 1, 0, 7);  // screen 7 of a two-screen stage
     ASSERT_TRUE(g.rom->SaveROM());
     const TOffset p = g.rom->StartEnemyData;
     EXPECT_EQ(g.img().ReadPointer(g.rom->Levels[0].Stages[1].EnemyPointer, 0, 0x8000), p + 9);
@@ -300,9 +314,8 @@ TEST(Enemies, SaveRefusesWhenTheEnemiesPassTheEnd) {
     // Two screens, one enemy: 4 + 1 + 4 = 9 bytes; an area of 10 holds one more enemy but not two.
     Game g({OneStage(2, 1, {{1, 0x40, 0x20, 0x82}})}, 100, 10);
     const auto bytesBefore = g.img().Data();
-    g.rom->SetScreen(1);
-    ASSERT_TRUE(g.rom->AddEnemy());
-    ASSERT_TRUE(g.rom->AddEnemy());
+    ASSERT_TRUE(g.rom->AddEnemy({0, 0, 1}));
+    ASSERT_TRUE(g.rom->AddEnemy({0, 0, 1}));
     const std::string file = g.rom->ROMFileName();
     const auto fileBefore = ReadFileBytes(file);
     EXPECT_FALSE(g.rom->SaveROM());
@@ -310,49 +323,45 @@ TEST(Enemies, SaveRefusesWhenTheEnemiesPassTheEnd) {
     EXPECT_EQ(g.img().Data(), bytesBefore);
     EXPECT_EQ(ReadFileBytes(file), fileBefore);
     EXPECT_TRUE(g.rom->Modified());
-    g.rom->DeleteEnemy(2);
-    g.rom->DeleteEnemy(1);
+    g.rom->DeleteEnemy(0, 0, 2);
+    g.rom->DeleteEnemy(0, 0, 1);
     EXPECT_TRUE(g.rom->SaveROM()) << g.rom->SaveError();
 }
 
-TEST(Enemies, ListsSurviveLevelChangesAndAreSaved) {
+TEST(Enemies, AddedOnTheirScreenAndSaved) {
     Game g;
-    g.rom->SetScreen(2);
-    ASSERT_TRUE(g.rom->AddEnemy());
-    const TEnemy& added = g.rom->CurrentStage->Enemies->Last();
+    ASSERT_TRUE(g.rom->AddEnemy({0, 0, 2}));
+    const TEnemy& added = g.rom->Stage(0, 0).Enemies->Last();
     EXPECT_EQ(added.X(), 0);
     EXPECT_EQ(added.Y(), 0);
     EXPECT_EQ(added.Flags, 0x80);
     EXPECT_EQ(added.Screen, 2);
     EXPECT_TRUE(g.rom->Modified());
-    g.rom->SetLevel(1);
-    g.rom->SetStage(2);
-    g.rom->SetLevel(0);
-    EXPECT_EQ(g.rom->CurrentStage->Enemies->Count(), 5);
+    EXPECT_EQ(g.rom->Stage(0, 0).Enemies->Count(), 5);
     ASSERT_TRUE(g.rom->SaveROM());
     g.Reopen();
-    EXPECT_EQ(g.rom->CurrentStage->Enemies->Count(), 5);
+    EXPECT_EQ(g.rom->Stage(0, 0).Enemies->Count(), 5);
     EXPECT_EQ(g.rom->EnemyCount(), 6);
 }
 
 TEST(Enemies, BudgetHitTestsAndDeletion) {
     Game g(StandardLevels(), 6);
-    EXPECT_TRUE(g.rom->AddEnemy());  // 5 -> 6
-    EXPECT_FALSE(g.rom->AddEnemy());
+    const TScreenRef first{0, 0, 0}, third{0, 0, 2};
+    EXPECT_TRUE(g.rom->AddEnemy(first));  // 5 -> 6
+    EXPECT_FALSE(g.rom->AddEnemy(first));
     EXPECT_EQ(g.rom->EnemyCount(), 6);
 
-    TEnemyList& list = *g.rom->CurrentStage->Enemies;
+    TEnemyList& list = *g.rom->Stage(first).Enemies;
     list[0].SetX(0x40);
     list[0].SetY(0x20);
-    EXPECT_EQ(g.rom->EnemyAt(0x50, 0x30), 0);
-    EXPECT_EQ(g.rom->EnemyAt(0x40, 0x20), 0);
-    EXPECT_EQ(g.rom->EnemyAt(0x51, 0x30), -1);
-    EXPECT_EQ(g.rom->EnemyAt(0x80, 0x60), -1);  // on screen 2, not the current screen
-    g.rom->SetScreen(2);
-    EXPECT_EQ(g.rom->EnemyAt(0x80, 0x60), 1);
-    g.rom->DeleteEnemy(1);
-    EXPECT_EQ(g.rom->EnemyAt(0x80, 0x60), -1);
-    EXPECT_THROW(g.rom->DeleteEnemy(40), EditorError);
+    EXPECT_EQ(g.rom->EnemyAt(first, 0x50, 0x30), 0);
+    EXPECT_EQ(g.rom->EnemyAt(first, 0x40, 0x20), 0);
+    EXPECT_EQ(g.rom->EnemyAt(first, 0x51, 0x30), -1);
+    EXPECT_EQ(g.rom->EnemyAt(first, 0x80, 0x60), -1);  // on screen 2, not this one
+    EXPECT_EQ(g.rom->EnemyAt(third, 0x80, 0x60), 1);
+    g.rom->DeleteEnemy(0, 0, 1);
+    EXPECT_EQ(g.rom->EnemyAt(third, 0x80, 0x60), -1);
+    EXPECT_THROW(g.rom->DeleteEnemy(0, 0, 40), EditorError);
 
     list[0].SetX(255);
     EXPECT_EQ(list[0].X(), 254);  // 255 would end the screen's list
@@ -362,19 +371,16 @@ TEST(Enemies, BudgetHitTestsAndDeletion) {
 
 TEST(SpecialObjects, ReadWrittenInPlaceAndShared) {
     Game g;
-    TSpecObjList& objs = *g.rom->CurrentStage->SpecObjs;
+    TSpecObjList& objs = *g.rom->Stage(0, 0).SpecObjs;
     ASSERT_EQ(objs.Count(), 2);
     EXPECT_EQ(objs[1].Kind, 7);
     EXPECT_EQ(objs[1].Y(), 0x20);
     EXPECT_EQ(objs[1].Extra[3], 8);
-    EXPECT_EQ(g.rom->SpecObjAt(0x41, 0x51), 0);
+    EXPECT_EQ(g.rom->SpecObjAt({0, 0, 0}, 0x41, 0x51), 0);
     objs[0].SetY(300);
     EXPECT_EQ(objs[0].Y(), 239);
     objs[0].SetX(0x33);
     objs[0].SetY(-16);
-    g.rom->SetStage(1);
-    g.rom->SetStage(0);
-    EXPECT_EQ(g.rom->CurrentStage->SpecObjs->Items(0).X(), 0x33);  // kept across stage changes
     ASSERT_TRUE(g.rom->SaveROM());
     const TOffset list = g.game.levels[0].stages[0].specObjList;
     EXPECT_EQ(g.img().ReadByte(list + 2), 0x33);
@@ -411,8 +417,7 @@ TEST(Enemies, LevelsWithOneEnemyPointerShareTheirTables) {
     EXPECT_EQ(g.rom->PackedEnemySize(), alone.rom->PackedEnemySize());
 
     // An enemy moved in the second level is what the first one shows, and what is saved.
-    g.rom->SetLevel(1);
-    g.rom->CurrentStage->Enemies->Items(0).SetX(0x66);
+    g.rom->Stage(1, 0).Enemies->Items(0).SetX(0x66);
     EXPECT_EQ(first.Enemies->Items(0).X(), 0x66);
     ASSERT_TRUE(g.rom->SaveROM()) << g.rom->SaveError();
     g.Reopen();
@@ -437,18 +442,17 @@ TEST(Enemies, StagesWithEqualPointersShareOneListThroughEditsSavesAndUndo) {
 
     // Added in stage 2, seen in stage 1; the budget of 3 counts the shared enemies once.
     const TObjectState before = r.CaptureObjects();
-    r.SetStage(1);
-    r.SetScreen(1);
-    ASSERT_TRUE(r.AddEnemy());
-    ASSERT_TRUE(r.AddEnemy());
-    EXPECT_FALSE(r.AddEnemy());
+    const TScreenRef second{0, 1, 1};
+    ASSERT_TRUE(r.AddEnemy(second));
+    ASSERT_TRUE(r.AddEnemy(second));
+    EXPECT_FALSE(r.AddEnemy(second));
     EXPECT_EQ(r.Levels[0].Stages[0].Enemies->Count(), 3);
 
     // Undo keeps the sharing.
     r.RestoreObjects(before);
     EXPECT_EQ(r.Levels[0].Stages[0].Enemies, r.Levels[0].Stages[1].Enemies);
     EXPECT_EQ(r.CaptureObjects(), before);
-    ASSERT_TRUE(r.AddEnemy());
+    ASSERT_TRUE(r.AddEnemy(second));
     EXPECT_EQ(r.Levels[0].Stages[0].Enemies->Count(), 2);
 
     // Saved as one table that both stages point at.
@@ -465,8 +469,8 @@ TEST(Enemies, StagesWithEqualPointersShareOneListThroughEditsSavesAndUndo) {
 TEST(Objects, CaptureAndRestore) {
     Game g;
     const TObjectState before = g.rom->CaptureObjects();
-    g.rom->AddEnemy();
-    g.rom->CurrentStage->SpecObjs->Items(0).SetX(9);
+    g.rom->AddEnemy({0, 0, 0});
+    g.rom->Stage(0, 0).SpecObjs->Items(0).SetX(9);
     EXPECT_FALSE(g.rom->CaptureObjects() == before);
     g.rom->RestoreObjects(before);
     EXPECT_EQ(g.rom->CaptureObjects(), before);
@@ -474,51 +478,59 @@ TEST(Objects, CaptureAndRestore) {
 
 // ---------------------------------------------------------------- graphics settings
 
-TEST(Graphics, PaletteLoadAndStore) {
+TEST(Graphics, PaletteReadAndWrite) {
     Game g;
     TROMData& r = *g.rom;
-    r.LoadPalette(5);
+    TPaletteBuffer colours = r.ReadPalette(5);
     const TOffset rec = r.PaletteRecord(5);
     for (int s = 0; s < 4; ++s) {
-        EXPECT_EQ(r.GetPaletteEntry(s, 0), 0x0F);
-        for (int e = 1; e <= 3; ++e) EXPECT_EQ(r.GetPaletteEntry(s, e), g.img().ReadByte(rec + 3 * s + e - 1));
+        EXPECT_EQ(TROMData::PaletteEntry(colours, s, 0), 0x0F);
+        for (int e = 1; e <= 3; ++e) EXPECT_EQ(TROMData::PaletteEntry(colours, s, e), g.img().ReadByte(rec + 3 * s + e - 1));
     }
-    r.SetPaletteEntry(1, 2, 0x21);
+    TROMData::SetPaletteEntry(colours, 1, 2, 0x21);
     EXPECT_FALSE(r.Modified());
     const uint8_t around[2] = {g.img().ReadByte(rec - 1), g.img().ReadByte(rec + 12)};
-    ASSERT_TRUE(r.StorePalette(5));
+    ASSERT_TRUE(r.WritePalette(5, colours));
     EXPECT_EQ(g.img().ReadByte(rec + 4), 0x21);
     EXPECT_EQ(g.img().ReadByte(rec - 1), around[0]);
     EXPECT_EQ(g.img().ReadByte(rec + 12), around[1]);
+    EXPECT_EQ(r.ReadPalette(5), colours);
 }
 
 TEST(Graphics, TilesReadAndWriteThroughThePage) {
     Game g;
     TROMData& r = *g.rom;
+    const int bg = r.Stage(0, 0).GetBGPatternTable();
+    const TOffset page = g.img().PatternPageOffset(bg);
     TTileGrid grid;
-    r.ReadTile(3, grid);
-    ASSERT_TRUE(r.WriteTile(3, grid));
+    r.ReadTile(bg, 3, grid);
+    ASSERT_TRUE(r.WriteTile(bg, 3, grid));
     EXPECT_FALSE(r.Modified());  // same bytes back
 
-    r.PatternBuffer[16 * 4 + 0] = 0x80;
-    r.PatternBuffer[16 * 4 + 8] = 0x01;
-    r.ReadTile(4, grid);
+    g.img().WriteByte(page + 16 * 4 + 0, 0x80);
+    g.img().WriteByte(page + 16 * 4 + 8, 0x01);
+    r.ReadTile(bg, 4, grid);
     EXPECT_EQ(grid.At(0, 0), 1);
     EXPECT_EQ(grid.At(7, 0), 2);
     EXPECT_EQ(grid.At(3, 0), 0);
 
+    g.img().SetModified(false);
     grid.At(2, 5) = 3;
-    ASSERT_TRUE(r.WriteTile(9, grid));
-    const TOffset page = g.img().PatternPageOffset(r.CurrentStage->GetBGPatternTable());
+    ASSERT_TRUE(r.WriteTile(bg, 9, grid));
     EXPECT_EQ(g.img().ReadByte(page + 16 * 9 + 5) & 0x20, 0x20);
     EXPECT_EQ(g.img().ReadByte(page + 16 * 9 + 8 + 5) & 0x20, 0x20);
     EXPECT_TRUE(r.Modified());
 
     // A page past the ROM's CHR pages reads blank and takes no writes.
-    r.CurrentStage->SetBGPatternTable(0x40);
-    r.LoadPatternBuffer();
-    for (uint8_t b : r.PatternBuffer) ASSERT_EQ(b, 0);
-    EXPECT_FALSE(r.StorePatternBuffer());
+    for (uint8_t b : r.ReadPatternPage(0x40)) ASSERT_EQ(b, 0);
+    r.ReadTile(0x40, 9, grid);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(grid.At(x, y), 0);
+    grid.At(0, 0) = 3;
+    const auto before = g.img().Data();
+    EXPECT_FALSE(r.WriteTile(0x40, 9, grid));
+    EXPECT_FALSE(r.WritePatternPage(0x40, r.ReadPatternPage(bg)));
+    EXPECT_EQ(g.img().Data(), before);
 }
 
 TEST(Graphics, DrawPatternPageLayouts) {
@@ -526,8 +538,8 @@ TEST(Graphics, DrawPatternPageLayouts) {
     TROMData& r = *g.rom;
     TBitmap32 none(128, 128), inter(128, 128);
     const int page = 0x0D;
-    TRenderer::DrawPatternPage(r, none, 0, 0, page);
-    TRenderer::DrawPatternPage(r, inter, 0, 1, page);
+    TRenderer::DrawPatternPage(r, none, r.StagePalette(0, 0), 0, 0, page);
+    TRenderer::DrawPatternPage(r, inter, r.StagePalette(0, 0), 0, 1, page);
     auto same = [](const TBitmap32& a, int ax, int ay, const TBitmap32& b, int bx, int by) {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
@@ -545,7 +557,7 @@ TEST(Graphics, EnemySets) {
     Game g;
     // The builder gives slot k of sprite page q the type q*8+k.
     EXPECT_EQ(g.rom->EnemyTypeFor(0x11, 3), 0x11 * 8 + 3);
-    EXPECT_EQ(g.rom->StageEnemyType(5), 0x10 * 8 + 5);
+    EXPECT_EQ(g.rom->EnemyTypeFor(g.rom->Stage(0, 0).GetSprPatternTable(), 5), 0x10 * 8 + 5);
     EXPECT_EQ(g.rom->EnemyTypeFor(0x11, 7), 0x11 * 8 + 7);
 }
 
@@ -553,38 +565,35 @@ TEST(Graphics, SolidityTables) {
     Game g;
     TROMData& r = *g.rom;
     TSolidityList list;
-    ASSERT_EQ(r.ReadSolidity(list), TSolidityRead::Ok);
+    ASSERT_EQ(r.ReadSolidityOf(0x0D, list), TSolidityRead::Ok);
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list[1].UpToTile, 0x7F);
     EXPECT_EQ(list[1].TileType, 0x0D);
     EXPECT_EQ(list.Last().UpToTile, 0xFF);
-    ASSERT_TRUE(r.WriteSolidity(list));
+    ASSERT_TRUE(r.WriteSolidity(0x0D, list));
     EXPECT_FALSE(r.Modified());
     list[0].TileType = 9;
-    ASSERT_TRUE(r.WriteSolidity(list));
+    ASSERT_TRUE(r.WriteSolidity(0x0D, list));
     EXPECT_EQ(g.img().ReadByte(r.SolidityTableOffset(0x0D) + 1), 9);
 
-    // After a page change the table of the new page is read.
-    r.CurrentStage->SetBGPatternTable(0x0E);
+    // Each page has its own table.
     TSolidityList other;
-    ASSERT_EQ(r.ReadSolidity(other), TSolidityRead::Ok);
+    ASSERT_EQ(r.ReadSolidityOf(0x0E, other), TSolidityRead::Ok);
     EXPECT_EQ(other[1].TileType, 0x0E);
 
     // A table of one entry up to $FF.
     g.img().WriteByte(r.SolidityTableOffset(0x0E), 0xFF);
     TSolidityList one;
-    EXPECT_EQ(r.ReadSolidity(one), TSolidityRead::Ok);
+    EXPECT_EQ(r.ReadSolidityOf(0x0E, one), TSolidityRead::Ok);
     EXPECT_EQ(one.Count(), 1);
 
     // Pages below $0D have no table; tables that never end are reported, not walked forever.
-    r.CurrentStage->SetBGPatternTable(0x05);
     TSolidityList none;
-    EXPECT_EQ(r.ReadSolidity(none), TSolidityRead::NoTable);
-    EXPECT_FALSE(r.WriteSolidity(list));
-    r.CurrentStage->SetBGPatternTable(0x0F);
+    EXPECT_EQ(r.ReadSolidityOf(0x05, none), TSolidityRead::NoTable);
+    EXPECT_FALSE(r.WriteSolidity(0x05, list));
     const TOffset t = r.SolidityTableOffset(0x0F);
     for (int i = 0; i < 600; ++i) g.img().WriteByte(t + i, 0x10);
     TSolidityList endless;
-    EXPECT_EQ(r.ReadSolidity(endless), TSolidityRead::Unterminated);
+    EXPECT_EQ(r.ReadSolidityOf(0x0F, endless), TSolidityRead::Unterminated);
     EXPECT_EQ(endless.Count(), 256);
 }

@@ -53,20 +53,24 @@ void WriteMarkers(const TTempDir& dir, TMarkerFiles files = {}) {
 
 // ---------------------------------------------------------------- games
 
-// A model with the renderer that draws it.
+// A model with the renderer that draws it and the screen a test looks at.
 struct TDrawnGame {
     std::unique_ptr<TROMData> model;
     std::unique_ptr<TRenderer> draw;
+    TScreenRef at;
     TROMData* operator->() { return model.get(); }
     TROMData& operator*() { return *model; }
+    TSideScrLevel& Stage() { return model->Stage(at); }
+    const TBitmap32& Cache() { return draw->BlockCache(at.Level, at.Stage); }
+    bool BlockDrawn(int block) { return draw->BlockDrawn(at.Level, at.Stage, block); }
 };
 
 TDrawnGame Open(const TTestGame& game, const TTempDir& dir, const std::string& dataDir, int level = 0) {
     auto rom = std::make_unique<TROMData>(game.Write(dir), game.IniPath(dir), dataDir);
     rom->LoadDefaultPalette();
-    rom->SetLevel(level);
+    rom->LoadObjects();
     auto draw = std::make_unique<TRenderer>(*rom);
-    return {std::move(rom), std::move(draw)};
+    return {std::move(rom), std::move(draw), {level, 0, 0}};
 }
 
 // One stage of two screens that show the same room (so screen position, not room, must pick the objects).
@@ -92,18 +96,20 @@ struct TMarkerAt {
     uint8_t value;
 };
 
-// The picture as it should be: `base` with each marker painted in order, clipped.
+// The picture as it should be: `base` with each marker painted in order, cut at the edges of the
+// 256x192 screen (a taller picture keeps its rows below the screen).
 TBitmap32 Painted(const TBitmap32& base, const std::vector<TMarkerAt>& markers) {
     TBitmap32 out = base;
     for (const auto& m : markers)
         for (int ly = 0; ly < 16; ++ly)
-            for (int lx = 0; lx < 16; ++lx) out.SetPixel(m.x + lx, m.y + ly, MarkerPixel(m.enemy, m.value, lx, ly));
+            for (int lx = 0; lx < 16; ++lx)
+                if (m.y + ly < 192) out.SetPixel(m.x + lx, m.y + ly, MarkerPixel(m.enemy, m.value, lx, ly));
     return out;
 }
 
 TBitmap32 Screen(TDrawnGame& rom, uint8_t mask, int view = 0, uint8_t opacity = 255, int height = 256) {
     TBitmap32 pic(256, height);
-    rom.draw->DrawScreen(pic, mask, view, opacity);
+    rom.draw->DrawScreen(pic, rom.at, {mask, view, opacity});
     return pic;
 }
 
@@ -115,11 +121,11 @@ bool SameBlock(const TBitmap32& a, int x, int y, const TBitmap32& cache, int sx)
     return true;
 }
 
-// Block n as it should look in the current stage, drawn into a cache of its own.
-TBitmap32 FreshBlocks(TROMData& rom) {
-    TRenderer fresh(rom);
-    for (int n = 0; n < 256; ++n) fresh.RenderBlock(n);
-    return fresh.BlockCache();
+// Block n as it should look in the stage, drawn into a cache of its own.
+TBitmap32 FreshBlocks(TDrawnGame& rom) {
+    TRenderer fresh(*rom);
+    for (int n = 0; n < 256; ++n) fresh.RenderBlock(rom.at.Level, rom.at.Stage, n);
+    return fresh.BlockCache(rom.at.Level, rom.at.Stage);
 }
 
 }  // namespace
@@ -130,13 +136,13 @@ TEST(DrawScreen, CopiesTheBlocksOfTheSelectedScreenFromTheCache) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
     for (int screen : {0, 4, 5}) {
-        rom->SetScreen(screen);
+        rom.at.Screen = screen;
         TBitmap32 pic = Screen(rom, 0);
-        const TBitmap32 fresh = FreshBlocks(*rom);
+        const TBitmap32 fresh = FreshBlocks(rom);
         for (int row = 0; row < 6; ++row)
             for (int col = 0; col < 8; ++col) {
-                const int b = rom->GetBlock(col, row);
-                EXPECT_TRUE(SameBlock(pic, 32 * col, 32 * row, rom.draw->BlockCache(), 32 * b)) << screen << " " << col << "," << row;
+                const int b = rom->GetBlock(rom.at, col, row);
+                EXPECT_TRUE(SameBlock(pic, 32 * col, 32 * row, rom.Cache(), 32 * b)) << screen << " " << col << "," << row;
                 EXPECT_TRUE(SameBlock(pic, 32 * col, 32 * row, fresh, 32 * b)) << screen << " " << col << "," << row;
             }
         // Rows below the screen are left alone.
@@ -147,39 +153,58 @@ TEST(DrawScreen, CopiesTheBlocksOfTheSelectedScreenFromTheCache) {
 TEST(DrawScreen, RendersABlockWhoseCacheSlotIsStale) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
-    const TBitmap32 fresh = FreshBlocks(*rom);
+    const TBitmap32 fresh = FreshBlocks(rom);
     // A block painted after a stage change: its slot holds no picture yet.
     const uint8_t painted = 0xC8;
-    ASSERT_FALSE(rom.draw->BlockDrawn(painted));
-    ASSERT_TRUE(rom->SetBlock(5, 3, painted));
+    ASSERT_FALSE(rom.BlockDrawn(painted));
+    ASSERT_TRUE(rom->SetBlock(rom.at, 5, 3, painted));
     TBitmap32 pic = Screen(rom, 0);
     EXPECT_TRUE(SameBlock(pic, 32 * 5, 32 * 3, fresh, 32 * painted));
-    EXPECT_TRUE(rom.draw->BlockDrawn(painted));
-    EXPECT_TRUE(SameBlock(rom.draw->BlockCache(), 32 * painted, 0, fresh, 32 * painted));
+    EXPECT_TRUE(rom.BlockDrawn(painted));
+    EXPECT_TRUE(SameBlock(rom.Cache(), 32 * painted, 0, fresh, 32 * painted));
 }
 
 TEST(DrawScreen, ABlockWhoseTSAOrAttributeChangedIsDrawnAgain) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
-    const uint8_t b = rom->GetBlock(2, 1);
+    const uint8_t b = rom->GetBlock(rom.at, 2, 1);
     Screen(rom, 0);  // the cache now holds the screen's blocks
-    ASSERT_TRUE(rom->SetTSATile(b, 1, 0x37, 2));
-    ASSERT_TRUE(rom->CycleAttribute(b, 1, 1));
+    ASSERT_TRUE(rom->SetTSATile(0, 0, b, 1, 0x37, 2));
+    ASSERT_TRUE(rom->CycleAttribute(0, 0, b, 1, 1));
     const TBitmap32 pic = Screen(rom, 0);
-    EXPECT_TRUE(SameBlock(pic, 32 * 2, 32 * 1, FreshBlocks(*rom), 32 * b));
+    EXPECT_TRUE(SameBlock(pic, 32 * 2, 32 * 1, FreshBlocks(rom), 32 * b));
 }
 
-TEST(DrawScreen, DrawsNoBlocksWithoutASelectedStage) {
+TEST(DrawScreen, AtAnOffsetTouchesOnlyTheClipRectangle) {
     TTempDir dir, data;
-    TTestGame game = BuildTestGame(StandardLevels());
-    TROMData rom(game.Write(dir), game.IniPath(dir), data.Path());
-    TBitmap32 pic(256, 256);
-    pic.Clear(0x00ABCDEFu);
-    TBitmap32 before = pic;
-    TRenderer renderer(rom);
-    renderer.DrawScreen(pic, 3, 0);
-    renderer.DrawTileStrip(pic, 0);
-    EXPECT_EQ(pic, before);
+    WriteMarkers(data);
+    auto rom = Open(MarkerGame(0x00), dir, data.Path());
+    rom.Stage().Enemies->Clear();
+    rom.Stage().Enemies->Emplace(40, 20, 0x01, 0);  // across cells (1,0), (2,0), (1,1) and (2,1)
+    rom.Stage().Enemies->Emplace(250, 180, 0x02, 0);  // cut at the screen's corner
+    const TBitmap32 whole = Screen(rom, 3, 0, 255, 192);
+    const TColor32 untouched = 0x00ABCDEFu;
+    struct Case {
+        int x1, y1, x2, y2;  // the clip, in the big picture
+    };
+    const int ox = 64, oy = 40;
+    for (const Case& c : {Case{ox + 32, oy + 32, ox + 96, oy + 64}, Case{0, 0, 600, 500}, Case{ox + 240, oy + 170, ox + 300, oy + 230}}) {
+        TBitmap32 big(600, 500);
+        big.Clear(untouched);
+        {
+            const TClipScope clip(big, c.x1, c.y1, c.x2, c.y2);
+            rom.draw->DrawScreen(big, rom.at, {3, 0, 255}, ox, oy);
+        }
+        EXPECT_EQ(big.ClipRight(), 600);  // the scope gives the clip back
+        int wrong = 0;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const bool inScreen = x >= ox && x < ox + 256 && y >= oy && y < oy + 192;
+                const bool inClip = x >= c.x1 && x < c.x2 && y >= c.y1 && y < c.y2;
+                wrong += big.Pixel(x, y) != (inScreen && inClip ? whole.Pixel(x - ox, y - oy) : untouched);
+            }
+        EXPECT_EQ(wrong, 0) << c.x1 << "," << c.y1;
+    }
 }
 
 // ---------------------------------------------------------------- DrawScreen: markers
@@ -200,8 +225,8 @@ TEST(DrawScreen, EnemyMarkersShowTheTypeOfTheirSlotAsTwoGlyphs) {
         TTempDir dir, data;
         WriteMarkers(data);
         auto rom = Open(MarkerGame(c.sprPage), dir, data.Path());
-        rom->CurrentStage->Enemies->Clear();
-        rom->CurrentStage->Enemies->Emplace(0x30, 0x40, c.flags, 0);
+        rom.Stage().Enemies->Clear();
+        rom.Stage().Enemies->Emplace(0x30, 0x40, c.flags, 0);
         const TBitmap32 base = Screen(rom, 0);
         EXPECT_EQ(Screen(rom, 1), Painted(base, {{true, 0x30, 0x40, c.type}})) << int(c.type);
     }
@@ -211,14 +236,14 @@ TEST(DrawScreen, EnemyViewResolvesTypesWithASpriteChangePage) {
     TTempDir dir, data;
     WriteMarkers(data);
     auto rom = Open(MarkerGame(0x10), dir, data.Path());  // sprite changes $11 $12 $13 $14
-    rom->CurrentStage->Enemies->Clear();
-    rom->CurrentStage->Enemies->Emplace(0x50, 0x20, 0x03, 0);
+    rom.Stage().Enemies->Clear();
+    rom.Stage().Enemies->Emplace(0x50, 0x20, 0x03, 0);
     const TBitmap32 base = Screen(rom, 0);
     const std::vector<std::pair<int, uint8_t>> cases = {{0, 0x83}, {1, 0x8B}, {2, 0x93}, {3, 0x9B}, {4, 0xA3}};
     for (const auto& [view, type] : cases)
         EXPECT_EQ(Screen(rom, 1, view), Painted(base, {{true, 0x50, 0x20, type}})) << view;
     // A changed sprite-change byte is read at the next drawing.
-    ASSERT_TRUE(rom->CurrentStage->SetSpriteChange(2, 0x05));
+    ASSERT_TRUE(rom.Stage().SetSpriteChange(2, 0x05));
     EXPECT_EQ(Screen(rom, 1, 3), Painted(base, {{true, 0x50, 0x20, 0x2B}}));
 }
 
@@ -226,8 +251,8 @@ TEST(DrawScreen, MarkersFollowTheMaskAndTheirScreenPositionInListOrder) {
     TTempDir dir, data;
     WriteMarkers(data);
     auto rom = Open(MarkerGame(0x00), dir, data.Path());
-    auto& enemies = *rom->CurrentStage->Enemies;
-    auto& objects = *rom->CurrentStage->SpecObjs;
+    auto& enemies = *rom.Stage().Enemies;
+    auto& objects = *rom.Stage().SpecObjs;
     enemies.Clear();
     objects.Clear();
     enemies.Emplace(0x40, 0x40, 0x01, 0);
@@ -256,7 +281,7 @@ TEST(DrawScreen, MarkersFollowTheMaskAndTheirScreenPositionInListOrder) {
         {1, 3, {{true, 0x80, 0x80, 0x03}, {false, 0x10, 0x10, 0x07}}},
     };
     for (const auto& c : cases) {
-        rom->SetScreen(c.screen);
+        rom.at.Screen = c.screen;
         const TBitmap32 base = Screen(rom, 0);
         EXPECT_EQ(Screen(rom, c.mask), Painted(base, c.markers)) << c.screen << " mask " << int(c.mask);
     }
@@ -276,14 +301,14 @@ TEST(DrawScreen, MarkersAreClippedAtEveryEdge) {
         TTempDir dir, data;
         WriteMarkers(data);
         auto rom = Open(MarkerGame(0x00), dir, data.Path());
-        rom->CurrentStage->Enemies->Clear();
-        rom->CurrentStage->SpecObjs->Clear();
+        rom.Stage().Enemies->Clear();
+        rom.Stage().SpecObjs->Clear();
         uint8_t value;
         if (c.enemy) {
-            rom->CurrentStage->Enemies->Emplace(c.x, c.y, 0x04, 0);
+            rom.Stage().Enemies->Emplace(c.x, c.y, 0x04, 0);
             value = 0x04;
         } else {
-            TSpecObj& o = rom->CurrentStage->SpecObjs->Emplace();
+            TSpecObj& o = rom.Stage().SpecObjs->Emplace();
             o.Kind = value = 0xB9;
             o.SetX(c.x);
             o.SetY(c.y);
@@ -297,10 +322,10 @@ TEST(DrawScreen, MarkersBelowFullOpacityAreBlendedOverTheBlocks) {
     TTempDir dir, data;
     WriteMarkers(data);
     auto rom = Open(MarkerGame(0x00), dir, data.Path());
-    rom->CurrentStage->Enemies->Clear();
-    rom->CurrentStage->SpecObjs->Clear();
-    rom->CurrentStage->Enemies->Emplace(0x30, 0x30, 0x05, 0);
-    TSpecObj& o = rom->CurrentStage->SpecObjs->Emplace();
+    rom.Stage().Enemies->Clear();
+    rom.Stage().SpecObjs->Clear();
+    rom.Stage().Enemies->Emplace(0x30, 0x30, 0x05, 0);
+    TSpecObj& o = rom.Stage().SpecObjs->Emplace();
     o.Kind = 0x2A;
     o.SetX(0x38);
     o.SetY(0x38);
@@ -336,8 +361,8 @@ TEST(DrawScreen, NoMarkersOfEitherKindWithoutTheDigitPicture) {
         TTempDir dir, data;
         WriteMarkers(data, files);
         auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
-        ASSERT_FALSE(rom->CurrentStage->Enemies->Empty());
-        ASSERT_FALSE(rom->CurrentStage->SpecObjs->Empty());
+        ASSERT_FALSE(rom.Stage().Enemies->Empty());
+        ASSERT_FALSE(rom.Stage().SpecObjs->Empty());
         EXPECT_EQ(Screen(rom, 3), Screen(rom, 0));
     }
 }
@@ -362,16 +387,16 @@ TEST(DrawScreen, AnUnreadableBlankMarkerIsAnErrorNamingTheFile) {
         WriteMarkers(data, c.files);
         if (c.broken) data.Write(c.broken, std::string("this is no bitmap"));
         auto rom = Open(MarkerGame(0x00), dir, data.Path());
-        rom->CurrentStage->Enemies->Emplace(0x10, 0x10, 0x01, 0);
-        rom->CurrentStage->SpecObjs->Emplace().Kind = 0x01;
+        rom.Stage().Enemies->Emplace(0x10, 0x10, 0x01, 0);
+        rom.Stage().SpecObjs->Emplace().Kind = 0x01;
         const TBitmap32 blocks = Screen(rom, 0);
         TBitmap32 pic(256, 256);
         if (!c.named) {
-            EXPECT_NO_THROW(rom.draw->DrawScreen(pic, c.mask, 0)) << int(c.mask);
+            EXPECT_NO_THROW(rom.draw->DrawScreen(pic, rom.at, {c.mask, 0, 255})) << int(c.mask);
             continue;
         }
         try {
-            rom.draw->DrawScreen(pic, c.mask, 0);
+            rom.draw->DrawScreen(pic, rom.at, {c.mask, 0, 255});
             ADD_FAILURE() << "no error for " << c.named;
         } catch (const EditorError& e) {
             EXPECT_NE(std::string(e.what()).find(data.File(c.named)), std::string::npos) << e.what();
@@ -385,7 +410,7 @@ TEST(DrawScreen, MarkerPicturesAreReadOncePerModel) {
     TTempDir dir, data;
     WriteMarkers(data);
     auto rom = Open(MarkerGame(0x00), dir, data.Path());
-    rom->CurrentStage->Enemies->Emplace(0x10, 0x10, 0x01, 0);
+    rom.Stage().Enemies->Emplace(0x10, 0x10, 0x01, 0);
     const TBitmap32 first = Screen(rom, 3);
     ASSERT_NE(first, Screen(rom, 0));
     std::filesystem::remove_all(data.Path());
@@ -397,29 +422,30 @@ TEST(DrawScreen, MarkerPicturesAreReadOncePerModel) {
 TEST(DrawTileStrip, RendersWhatItShowsAndSetsTheFlags) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
-    const TBitmap32 fresh = FreshBlocks(*rom);
+    const TBitmap32 fresh = FreshBlocks(rom);
     for (int first : {0, 0x60, 0xC8, 250}) {
         TBitmap32 strip(32, 192);
-        rom.draw->DrawTileStrip(strip, first);
+        rom.draw->DrawTileStrip(strip, 0, 0, first);
         for (int i = 0; i < 6; ++i) {
-            EXPECT_TRUE(rom.draw->BlockDrawn(static_cast<size_t>(first + i)));
+            EXPECT_TRUE(rom.BlockDrawn(static_cast<size_t>(first + i)));
             EXPECT_TRUE(SameBlock(strip, 0, 32 * i, fresh, 32 * (first + i))) << first << "+" << i;
         }
     }
 }
 
-TEST(DrawPatternTable, StageOrWorldTilesThroughTheChosenSubPalette) {
+TEST(DrawPatternPage, StageOrWorldTilesThroughTheChosenSubPalette) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
-    rom->InitWorldMap();
-    const TLevel& level = *rom->CurrentLevel;
-    ASSERT_NE(level.WorldPatternBuffer, rom->PatternBuffer);
+    const TLevel& level = rom->Level(0);
+    const int stagePage = rom.Stage().GetBGPatternTable(), worldPage = level.WorldPatternPage();
+    ASSERT_NE(rom->ReadPatternPage(stagePage), rom->ReadPatternPage(worldPage));
     for (bool world : {false, true})
         for (int sub = 0; sub < 4; ++sub) {
-            const auto& tiles = world ? level.WorldPatternBuffer : rom->PatternBuffer;
-            const auto& palette = world ? level.WorldPaletteBuffer : rom->PaletteBuffer;
+            const int page = world ? worldPage : stagePage;
+            const TPatternBuffer tiles = rom->ReadPatternPage(page);
+            const TPaletteBuffer palette = world ? rom->ReadPalette(level.WorldPaletteNumber()) : rom->StagePalette(0, 0);
             TBitmap32 sheet(128, 128);
-            TRenderer::DrawPatternTable(*rom, sheet, sub, world);
+            TRenderer::DrawPatternPage(*rom, sheet, palette, sub, 0, page);
             int mismatches = 0;
             for (int y = 0; y < 128; ++y)
                 for (int x = 0; x < 128; ++x) {
@@ -439,10 +465,10 @@ TEST(DrawLevelMap, OneRedSquareWithAWhiteOutlinePerScreen) {
     level.stages = {stage};
     TTempDir dir, data;
     auto rom = Open(BuildTestGame({level}), dir, data.Path());
-    TBitmap32 map(16 * rom->CurrentStage->Width(), 16 * rom->CurrentStage->Height());
+    TBitmap32 map(16 * rom.Stage().Width(), 16 * rom.Stage().Height());
     ASSERT_EQ(map.Width(), 64);
     ASSERT_EQ(map.Height(), 32);
-    TRenderer::DrawLevelMap(*rom, map);
+    TRenderer::DrawLevelMap(rom.Stage(), map);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x) {
             const bool edge = x % 16 == 0 || x % 16 == 15 || y % 16 == 0 || y % 16 == 15;
@@ -458,7 +484,7 @@ TEST(StageView, GridlinesOverBlocksAndMarkers) {
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
     const TColor32 grid = 0xFF123456u;
     TBitmap32 view;
-    ComposeStageView(*rom.draw, {3, 0, 255, {true, grid}}, view);
+    ComposeStageView(*rom.draw, rom.at, {3, 0, 255, {true, grid}}, view);
     ASSERT_EQ(view.Width(), 256);
     ASSERT_EQ(view.Height(), 256);
     auto column = [&](int x, int rows) {
@@ -485,7 +511,7 @@ TEST(StageView, GridlinesOverBlocksAndMarkers) {
     EXPECT_NE(view.Pixel(0x22, 0x42) >> 24, 0u);
 
     // Off: the picture is the screen alone.
-    ComposeStageView(*rom.draw, {3, 0, 255, {false, grid}}, view);
+    ComposeStageView(*rom.draw, rom.at, {3, 0, 255, {false, grid}}, view);
     EXPECT_EQ(view, Screen(rom, 3));
 }
 
@@ -493,21 +519,23 @@ TEST(StageView, AReusedPictureMatchesAFreshOne) {
     TTempDir dir, data;
     WriteMarkers(data);
     auto rom = Open(MarkerGame(0x00), dir, data.Path());
-    rom->CurrentStage->Enemies->Clear();
-    rom->CurrentStage->Enemies->Emplace(0x60, 0xE0, 0x02, 0);  // below the visible rows
+    rom.Stage().Enemies->Clear();
+    rom.Stage().Enemies->Emplace(0x60, 0xB8, 0x02, 0);  // cut at the screen's bottom edge
     TBitmap32 reused;
-    ComposeStageView(*rom.draw, {3, 0, 255, {true, 0xFFFFFFFFu}}, reused);
-    ASSERT_NE(reused.Pixel(0x62, 0xEA) >> 24, 0u);
+    ComposeStageView(*rom.draw, rom.at, {3, 0, 255, {true, 0xFFFFFFFFu}}, reused);
+    // Below the screen only the gridlines are drawn, and a reused picture must lose them.
+    ASSERT_EQ(reused.Pixel(0x62, 0xE0), 0xFFFFFFFFu);
+    ASSERT_EQ(reused.Pixel(0x62, 0xC2), 0u);
     struct Case {
         TStageViewParams params;
         int screen;
     };
     const std::vector<Case> cases = {{{0, 0, 255, {false, 0}}, 0}, {{3, 0, 255, {true, 0xFF00FF00u}}, 1}, {{1, 2, 90, {false, 0}}, 0}};
     for (const auto& c : cases) {
-        rom->SetScreen(c.screen);
-        ComposeStageView(*rom.draw, c.params, reused);
+        rom.at.Screen = c.screen;
+        ComposeStageView(*rom.draw, rom.at, c.params, reused);
         TBitmap32 fresh;
-        ComposeStageView(*rom.draw, c.params, fresh);
+        ComposeStageView(*rom.draw, rom.at, c.params, fresh);
         EXPECT_EQ(reused, fresh);
     }
 }
@@ -515,17 +543,15 @@ TEST(StageView, AReusedPictureMatchesAFreshOne) {
 TEST(WorldView, TheSelectedWorldScreenWithGridlines) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
-    rom->InitWorldMap();
-    TLevel& level = *rom->CurrentLevel;
-    level.SetWorldScreen(3);
+    TLevel& level = rom->Level(0);
     TBitmap32 view;
-    ComposeWorldView(*rom.draw, {false, 0}, view);
+    ComposeWorldView(*rom.draw, 0, 3, {false, 0}, view);
     ASSERT_EQ(view.Width(), 256);
     ASSERT_EQ(view.Height(), 256);
     for (int row = 0; row < 8; ++row)
         for (int col = 0; col < 8; ++col)
-            EXPECT_TRUE(SameBlock(view, 32 * col, 32 * row, rom.draw->WorldBlockCache(), 32 * level.GetWorldBlock(col, row)));
-    ComposeWorldView(*rom.draw, {true, 0xFF0000FFu}, view);
+            EXPECT_TRUE(SameBlock(view, 32 * col, 32 * row, rom.draw->WorldBlockCache(0), 32 * level.GetWorldBlock(3, col, row)));
+    ComposeWorldView(*rom.draw, 0, 3, {true, 0xFF0000FFu}, view);
     for (int i = 1; i <= 7; ++i)
         for (int t = 0; t < 256; t += 15) {
             EXPECT_EQ(view.Pixel(32 * i, t), 0xFF0000FFu);
@@ -575,11 +601,11 @@ TEST(Pickers, MarksSeparatorsAndLabels) {
     for (const auto& c : cases) {
         const TPickerMarks marks{c.first, c.left, c.middle, L, M, c.labels};
         TBitmap32 picker;
-        const auto labels = ComposeTilePicker(*rom.draw, marks, picker);
+        const auto labels = ComposeTilePicker(*rom.draw, 0, 0, marks, picker);
         ASSERT_EQ(picker.Width(), 32);
         ASSERT_EQ(picker.Height(), 192);
         TBitmap32 blocks(32, 192);
-        rom.draw->DrawTileStrip(blocks, c.first);
+        rom.draw->DrawTileStrip(blocks, 0, 0, c.first);
         int wrong = 0;
         for (int y = 0; y < 192; ++y)
             for (int x = 0; x < 32; ++x) wrong += picker.Pixel(x, y) != PickerPixel(blocks, marks, x, y);
@@ -591,16 +617,15 @@ TEST(Pickers, MarksSeparatorsAndLabels) {
 TEST(Pickers, TheWorldPickerShowsEightBlocksAndTheWorldMarks) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
-    rom->InitWorldMap();
     for (int first : {0, 1, 0x40}) {
         const TPickerMarks marks{first, 0, 0, 0xFFFF0000u, 0xFF00FF00u, true};
         TBitmap32 picker;
-        const auto labels = ComposeWorldPicker(*rom.draw, marks, picker);
+        const auto labels = ComposeWorldPicker(*rom.draw, 0, marks, picker);
         ASSERT_EQ(picker.Width(), 32);
         ASSERT_EQ(picker.Height(), 256);
         TBitmap32 blocks(32, 256);
-        rom.draw->DrawWorldTileStrip(blocks, first);
-        for (int i = 0; i < 8; ++i) EXPECT_TRUE(SameBlock(blocks, 0, 32 * i, rom.draw->WorldBlockCache(), 32 * (first + i)));
+        rom.draw->DrawWorldTileStrip(blocks, 0, first);
+        for (int i = 0; i < 8; ++i) EXPECT_TRUE(SameBlock(blocks, 0, 32 * i, rom.draw->WorldBlockCache(0), 32 * (first + i)));
         int wrong = 0;
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 32; ++x) wrong += picker.Pixel(x, y) != PickerPixel(blocks, marks, x, y);
@@ -615,14 +640,12 @@ TEST(Sheets, AWholeStageIsEveryScreenAtItsGridPlace) {
     TTempDir dir, data;
     WriteMarkers(data);
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
-    rom->SetScreen(2);
     TBitmap32 sheet;
-    DrawWholeStage(*rom.draw, 3, sheet);
+    DrawWholeStage(*rom.draw, 0, 0, {3, 0, 255}, sheet);
     ASSERT_EQ(sheet.Width(), 3 * 256);
     ASSERT_EQ(sheet.Height(), 2 * 192);
-    EXPECT_EQ(rom->Screen, 2);
     for (int s = 0; s < 6; ++s) {
-        rom->SetScreen(s);
+        rom.at.Screen = s;
         const TBitmap32 screen = Screen(rom, 3, 0, 255, 192);
         TBitmap32 cut(256, 192);
         cut.Draw(0, 0, sheet, 256 * (s % 3), 192 * (s / 3), 256, 192);
@@ -634,19 +657,16 @@ TEST(Sheets, AWholeWorldMapAndItsRefusals) {
     TTempDir dir, data;
     auto rom = Open(BuildTestGame(StandardLevels()), dir, data.Path());
     TBitmap32 sheet;
-    DrawWholeWorld(*rom.draw, sheet);
+    DrawWholeWorld(*rom.draw, 0, sheet);
     ASSERT_EQ(sheet.Width(), 512);
     ASSERT_EQ(sheet.Height(), 512);
-    TLevel& level = *rom->CurrentLevel;
     for (int s = 0; s < 4; ++s) {
-        level.SetWorldScreen(s);
         TBitmap32 screen(256, 256), cut(256, 256);
-        rom.draw->DrawWorldScreen(screen);
+        rom.draw->DrawWorldScreen(screen, 0, s);
         cut.Draw(0, 0, sheet, 256 * (s % 2), 256 * (s / 2), 256, 256);
         EXPECT_EQ(cut, screen) << s;
     }
-    rom->SetLevel(1);
-    EXPECT_THROW(DrawWholeWorld(*rom.draw, sheet), EditorError);
+    EXPECT_THROW(DrawWholeWorld(*rom.draw, 1, sheet), EditorError);
 }
 
 // ---------------------------------------------------------------- the render command
@@ -703,7 +723,7 @@ TEST(RenderCommand, WritesScreensStagesAndWorldMaps) {
         ASSERT_TRUE(png.LoadFromFile(out)) << c.args;
         EXPECT_EQ(png.Width(), c.width) << c.args;
         EXPECT_EQ(png.Height(), c.height) << c.args;
-        rom.SetScreen(c.screen);
+        drawn.at.Screen = c.screen;
         const TBitmap32 expected = Screen(drawn, c.mask, 0, 255, 192);
         const int ox = c.width > 256 ? 256 * (c.screen % 3) : 0, oy = c.width > 256 ? 192 * (c.screen / 3) : 0;
         EXPECT_EQ(png.Pixel(ox + c.px, oy + c.py), Opaque(expected.Pixel(c.px, c.py))) << c.args;
@@ -723,10 +743,8 @@ TEST(RenderCommand, WritesScreensStagesAndWorldMaps) {
     ASSERT_TRUE(png.LoadFromFile(out));
     EXPECT_EQ(png.Width(), 512);
     EXPECT_EQ(png.Height(), 512);
-    rom.InitWorldMap();
-    rom.CurrentLevel->SetWorldScreen(3);
     TBitmap32 world(256, 256);
-    drawn.draw->DrawWorldScreen(world);
+    drawn.draw->DrawWorldScreen(world, 0, 3);
     EXPECT_EQ(png.Pixel(256 + 99, 256 + 201), Opaque(world.Pixel(99, 201)));
 }
 
@@ -789,36 +807,35 @@ TEST(RenderCommand, EveryStageAndWorldMapOfTheDemo) {
     ASSERT_TRUE(std::filesystem::exists(romPath) && std::filesystem::exists(ini)) << "the demo ROM is generated by the build";
     TROMData rom(romPath, ini, bin + "/Data");
     rom.LoadDefaultPalette();
+    rom.LoadObjects();
     TRenderer renderer(rom);
     TTempDir dir;
     const std::string out = dir.File("demo.png");
     const std::string common = "render \"" + romPath + "\" --data \"" + ini + "\" -o \"" + out + "\" ";
     for (int l = 0; l < rom.Levels.Count(); ++l) {
-        rom.SetLevel(l);
         const std::string level = "--level " + std::to_string(l + 1);
-        for (int s = 0; s < rom.CurrentLevel->Stages.Count(); ++s) {
-            rom.SetStage(s);
+        for (int s = 0; s < rom.Level(l).Stages.Count(); ++s) {
             const std::string args = level + " --stage " + std::to_string(s + 1) + " --all";
             ASSERT_EQ(RunCli(dir, common + args).status, 0) << args;
             TBitmap32 png, sheet;
             ASSERT_TRUE(png.LoadFromFile(out)) << args;
-            DrawWholeStage(renderer, 3, sheet);
-            ASSERT_EQ(png.Width(), 256 * rom.CurrentStage->Width()) << args;
-            ASSERT_EQ(png.Height(), 192 * rom.CurrentStage->Height()) << args;
+            DrawWholeStage(renderer, l, s, {3, 0, 255}, sheet);
+            ASSERT_EQ(png.Width(), 256 * rom.Stage(l, s).Width()) << args;
+            ASSERT_EQ(png.Height(), 192 * rom.Stage(l, s).Height()) << args;
             int wrong = 0;
             for (int y = 0; y < png.Height(); y += 3)
                 for (int x = 0; x < png.Width(); x += 3) wrong += png.Pixel(x, y) != Opaque(sheet.Pixel(x, y));
             EXPECT_EQ(wrong, 0) << args;
         }
         const TCliRun world = RunCli(dir, common + level + " --world");
-        if (!rom.CurrentLevel->HasWorldMap()) {
+        if (!rom.Level(l).HasWorldMap()) {
             EXPECT_EQ(world.status, 2) << level;
             continue;
         }
         ASSERT_EQ(world.status, 0) << level << ": " << world.err;
         TBitmap32 png;
         ASSERT_TRUE(png.LoadFromFile(out));
-        EXPECT_EQ(png.Width(), 256 * rom.CurrentLevel->WorldWidth()) << level;
-        EXPECT_EQ(png.Height(), 256 * rom.CurrentLevel->WorldHeight()) << level;
+        EXPECT_EQ(png.Width(), 256 * rom.Level(l).WorldWidth()) << level;
+        EXPECT_EQ(png.Height(), 256 * rom.Level(l).WorldHeight()) << level;
     }
 }

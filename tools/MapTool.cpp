@@ -4,7 +4,7 @@
 
 void TMapTool::Paint(int col, int row, uint8_t block) {
     BeginGesture("Paint Blocks");
-    Model().SetBlock(col, row, block);
+    Model().SetBlock(document_.Place(), col, row, block);
     host_.ViewChanged();
 }
 
@@ -16,14 +16,14 @@ void TMapTool::Press(const TPointer& p) {
     case Qt::LeftButton: Paint(col, row, shift ? state_.MiddleBlock : state_.LeftBlock); break;
     case Qt::RightButton: {
         uint8_t& slot = shift ? state_.MiddleBlock : state_.LeftBlock;
-        slot = Model().GetBlock(col, row);
+        slot = Model().GetBlock(document_.Place(), col, row);
         host_.ShowInPicker(slot);
         host_.PickerChanged();
         break;
     }
     case Qt::MiddleButton:
         if (shift) {
-            state_.MiddleBlock = Model().GetBlock(col, row);
+            state_.MiddleBlock = Model().GetBlock(document_.Place(), col, row);
             host_.ViewChanged();
         } else {
             Paint(col, row, state_.MiddleBlock);
@@ -41,10 +41,10 @@ void TMapTool::Move(const TPointer& p) {
     if (p.Buttons & Qt::LeftButton) {
         Paint(col, row, shift ? state_.MiddleBlock : state_.LeftBlock);
     } else if (p.Buttons & Qt::RightButton) {
-        (shift ? state_.MiddleBlock : state_.LeftBlock) = Model().GetBlock(col, row);
+        (shift ? state_.MiddleBlock : state_.LeftBlock) = Model().GetBlock(document_.Place(), col, row);
     } else if (p.Buttons & Qt::MiddleButton) {
         if (shift) {
-            state_.MiddleBlock = Model().GetBlock(col, row);
+            state_.MiddleBlock = Model().GetBlock(document_.Place(), col, row);
             host_.ViewChanged();
         } else {
             Paint(col, row, state_.MiddleBlock);

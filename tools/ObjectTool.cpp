@@ -3,7 +3,7 @@
 void TObjectTool::DeleteEnemy(int index) {
     if (host_.MayDeleteEnemy()) {
         TEditTransaction edit = document_.Edit("Delete Enemy");
-        Model().DeleteEnemy(index);
+        Model().DeleteEnemy(document_.LevelIndex(), document_.StageIndex(), index);
     }
     host_.StatusChanged();
     host_.ViewChanged();
@@ -16,7 +16,7 @@ void TObjectTool::Press(const TPointer& p) {
     state_.DragKind = TDragKind::None;
     // Only what the view shows can be picked.
     const uint8_t shown = host_.Shown();
-    state_.DragIndex = (shown & 1) ? Model().EnemyAt(p.X, p.Y) : -1;
+    state_.DragIndex = (shown & 1) ? Model().EnemyAt(document_.Place(), p.X, p.Y) : -1;
     if (state_.DragIndex >= 0) {
         state_.DragKind = TDragKind::Enemy;
         if (right) {
@@ -32,7 +32,7 @@ void TObjectTool::Press(const TPointer& p) {
         }
         return;
     }
-    state_.DragIndex = (shown & 2) ? Model().SpecObjAt(p.X, p.Y) : -1;
+    state_.DragIndex = (shown & 2) ? Model().SpecObjAt(document_.Place(), p.X, p.Y) : -1;
     if (state_.DragIndex >= 0) {
         state_.DragKind = TDragKind::SpecObj;
         if (right && shift)
@@ -47,7 +47,7 @@ void TObjectTool::Move(const TPointer& p) {
     if (state_.DragIndex < 0 || !(p.Buttons & Qt::LeftButton)) return;
     const bool ctrl = p.Modifiers & Qt::ControlModifier;
     const int x = ctrl ? p.X : (p.X & ~7), y = ctrl ? p.Y : (p.Y & ~1);
-    TSideScrLevel& stage = *Model().CurrentStage;
+    TSideScrLevel& stage = document_.CurrentStage();
     auto place = [&](auto& object) {
         if (object.X() != x || object.Y() != y) {
             object.SetX(x);

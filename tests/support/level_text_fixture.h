@@ -30,7 +30,7 @@ struct TTextGame {
     std::vector<uint8_t> Bytes() const { return ReadFileBytes(Rom()); }
     std::unique_ptr<TROMData> Open() const {
         auto rom = std::make_unique<TROMData>(Rom(), game.IniPath(dir), dir.Path());
-        rom->SetLevel(0);
+        rom->LoadObjects();
         return rom;
     }
     TLevelTextFiles Export(TExportScope scope = {}) const { return ExportLevelText(*Open(), scope, "game.ini"); }

@@ -40,10 +40,11 @@ struct Bench {
         game.Write(dir);
         auto rom = std::make_unique<TROMData>(dir.File("game.nes"), game.IniPath(dir), dir.Path());
         rom->LoadDefaultPalette();
-        rom->SetLevel(0);
         doc = std::make_unique<TDocument>(std::move(rom));
+        doc->SetLevel(0);
     }
     TROMData& rom() { return doc->Model(); }
+    uint8_t Cell(int col, int row) { return rom().GetBlock(doc->Place(), col, row); }
     std::vector<uint8_t> bytes() { return rom().Image().Data(); }
     QUndoStack& undo() { return doc->UndoStack(); }
 };
@@ -63,24 +64,27 @@ TEST(MapTool, GesturesPaintAndPickCells) {
         int left, middle;  // the slots after the press
     };
     const Case cases[] = {
-        {"left paints Left", Qt::LeftButton, Qt::NoModifier, 0x11, 0x11, 0x22},
-        {"Shift+left paints Middle", Qt::LeftButton, Qt::ShiftModifier, 0x22, 0x11, 0x22},
-        {"middle paints Middle", Qt::MiddleButton, Qt::NoModifier, 0x22, 0x11, 0x22},
-        {"right picks into Left", Qt::RightButton, Qt::NoModifier, -1, -2, 0x22},
-        {"Shift+right picks into Middle", Qt::RightButton, Qt::ShiftModifier, -1, 0x11, -2},
-        {"Shift+middle picks into Middle", Qt::MiddleButton, Qt::ShiftModifier, -1, 0x11, -2},
+        {"left paints Left", Qt::LeftButton, Qt::NoModifier, 0x3C, 0x3C, 0x3D},
+        {"Shift+left paints Middle", Qt::LeftButton, Qt::ShiftModifier, 0x3D, 0x3C, 0x3D},
+        {"middle paints Middle", Qt::MiddleButton, Qt::NoModifier, 0x3D, 0x3C, 0x3D},
+        {"right picks into Left", Qt::RightButton, Qt::NoModifier, -1, -2, 0x3D},
+        {"Shift+right picks into Middle", Qt::RightButton, Qt::ShiftModifier, -1, 0x3C, -2},
+        {"Shift+middle picks into Middle", Qt::MiddleButton, Qt::ShiftModifier, -1, 0x3C, -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bench b;
-        b.state.LeftBlock = 0x11;
-        b.state.MiddleBlock = 0x22;
-        const uint8_t under = b.rom().GetBlock(1, 2);
+        b.state.LeftBlock = 0x3C;
+        b.state.MiddleBlock = 0x3D;
+        const uint8_t under = b.Cell(1, 2);
+        // The cell holds neither slot's block, so every paint and every pick changes something.
+        ASSERT_NE(under, 0x3C);
+        ASSERT_NE(under, 0x3D);
         const std::vector<uint8_t> before = b.bytes();
         TMapTool tool(*b.doc, b.state, b.host.host);
         tool.Press(At(40, 70, c.button, c.mods));
         tool.Release(At(40, 70, c.button, c.mods));
-        EXPECT_EQ(b.rom().GetBlock(1, 2), c.painted >= 0 ? c.painted : under);
+        EXPECT_EQ(b.Cell(1, 2), c.painted >= 0 ? c.painted : under);
         EXPECT_EQ(b.state.LeftBlock, c.left == -2 ? under : c.left);
         EXPECT_EQ(b.state.MiddleBlock, c.middle == -2 ? under : c.middle);
         if (c.painted >= 0 && c.painted != under) {
@@ -101,7 +105,7 @@ TEST(MapTool, ADragIsOneStepAndPointsOutsideThePicturePaintNothing) {
     const std::vector<uint8_t> before = b.bytes();
     uint8_t blocks[6][8];
     for (int row = 0; row < 6; ++row)
-        for (int col = 0; col < 8; ++col) blocks[row][col] = b.rom().GetBlock(col, row);
+        for (int col = 0; col < 8; ++col) blocks[row][col] = b.Cell(col, row);
     TMapTool tool(*b.doc, b.state, b.host.host);
     tool.Press(At(5, 5, Qt::LeftButton));
     for (auto [x, y] : {std::pair{40, 5}, {-1, 5}, {256, 5}, {100, 192}, {100, -1}, {255, 191}})
@@ -110,7 +114,7 @@ TEST(MapTool, ADragIsOneStepAndPointsOutsideThePicturePaintNothing) {
     for (int row = 0; row < 6; ++row)
         for (int col = 0; col < 8; ++col) {
             const bool painted = (row == 0 && (col == 0 || col == 1)) || (row == 5 && col == 7);
-            EXPECT_EQ(b.rom().GetBlock(col, row), painted ? 0x33 : blocks[row][col]) << col << "," << row;
+            EXPECT_EQ(b.Cell(col, row), painted ? 0x33 : blocks[row][col]) << col << "," << row;
         }
     ASSERT_EQ(b.undo().count(), 1);
     b.undo().undo();
@@ -126,7 +130,7 @@ TEST(ObjectTool, DragsSnapAndAreOneStep) {
     for (const Case& c : {Case{Qt::NoModifier, 0x67, 0x45, 0x60, 0x44}, Case{Qt::ControlModifier, 0x67, 0x45, 0x67, 0x45}}) {
         Bench b;
         const TObjectState before = b.rom().CaptureObjects();
-        const TEnemy e = b.rom().CurrentStage->Enemies->Items(0);
+        const TEnemy e = b.doc->CurrentStage().Enemies->Items(0);
         TObjectTool tool(*b.doc, b.state, b.host.host);
         tool.Press(At(e.X() + 3, e.Y() + 3, Qt::LeftButton));
         EXPECT_EQ(b.state.DragKind, TDragKind::Enemy);
@@ -134,7 +138,7 @@ TEST(ObjectTool, DragsSnapAndAreOneStep) {
         tool.Move(At(c.toX, c.toY, Qt::NoButton, c.mods, Qt::LeftButton));
         tool.Release(At(c.toX, c.toY, Qt::LeftButton));
         EXPECT_EQ(b.state.DragIndex, -1);
-        const TEnemy& moved = b.rom().CurrentStage->Enemies->Items(0);
+        const TEnemy& moved = b.doc->CurrentStage().Enemies->Items(0);
         EXPECT_EQ(moved.X(), c.wantX);
         EXPECT_EQ(moved.Y(), c.wantY);
         ASSERT_EQ(b.undo().count(), 1);
@@ -155,11 +159,11 @@ TEST(ObjectTool, RightButtonOpensPropertiesOrDeletes) {
                           Case{Qt::NoModifier, true, 4, 0}}) {
         Bench b;
         b.host.allowDelete = c.allow;
-        const TEnemy e = b.rom().CurrentStage->Enemies->Items(0);
+        const TEnemy e = b.doc->CurrentStage().Enemies->Items(0);
         TObjectTool tool(*b.doc, b.state, b.host.host);
         tool.Press(At(e.X(), e.Y(), Qt::RightButton, c.mods));
         tool.Release(At(e.X(), e.Y(), Qt::RightButton, c.mods));
-        EXPECT_EQ(b.rom().CurrentStage->Enemies->Count(), c.enemiesLeft);
+        EXPECT_EQ(b.doc->CurrentStage().Enemies->Count(), c.enemiesLeft);
         EXPECT_EQ(b.host.enemyProperties.size(), c.propertiesOpened);
         EXPECT_EQ(b.undo().count(), c.enemiesLeft == 4 ? 0 : 1);
         EXPECT_EQ(b.state.DragIndex, -1);
@@ -180,13 +184,15 @@ TEST(PickerTool, ChoosesBlocksOrEditsThemWhileATileIsChosen) {
 
     // With a tile chosen: the clicked tile (column 2, row 1) of block $11 takes it.
     b.state.TSATile = 0x5C;
-    const TOffset tsa = b.rom().StageTSA();
+    const TOffset tsa = b.rom().TSAOf(0, 0);
     tool.Press(At(2 * 8 + 1, 32 + 8 + 1, Qt::LeftButton));
     EXPECT_EQ(b.rom().Image().ReadByte(tsa + 0x11 * 16 + 4 + 2), 0x5C);
     EXPECT_EQ(b.undo().undoText(), QString("Edit Block"));
-    const uint8_t attr = b.rom().Image().ReadByte(b.rom().StageAttr() + 0x11);
+    // The lower right quarter's two bits (6 and 7) go one round on.
+    const TOffset attrAt = b.rom().AttrOf(0, 0) + 0x11;
+    const uint8_t attr = b.rom().Image().ReadByte(attrAt);
     tool.Press(At(20, 32 + 20, Qt::RightButton));
-    EXPECT_NE(b.rom().Image().ReadByte(b.rom().StageAttr() + 0x11), attr);
+    EXPECT_EQ(b.rom().Image().ReadByte(attrAt), (attr & 0x3F) | ((((attr >> 6) + 1) & 3) << 6));
     EXPECT_EQ(b.undo().undoText(), QString("Change Block Colours"));
     EXPECT_EQ(b.undo().count(), 2);
 }

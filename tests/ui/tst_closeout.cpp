@@ -84,8 +84,8 @@ private slots:
         QCOMPARE(e.prompt.texts.last(), QString("Pattern page $30 lies past the pattern pages of this ROM, so the tile cannot be written."));
         QCOMPARE(e.bytes(), e.original);
         QCOMPARE(e.w->UndoStack().count(), 0);
-        // The picture keeps what the ROM has: a page past the end reads blank.
-        for (uint8_t b : e.rom().PatternBuffer) QCOMPARE(b, uint8_t(0));
+        // The sheet keeps what the ROM has: a page past the end reads blank.
+        for (uint8_t b : e.rom().ReadPatternPage(0x30)) QCOMPARE(b, uint8_t(0));
     }
 
     void pathsThatAreNoFilesAreRefusedAtOnce() {
@@ -142,7 +142,7 @@ private slots:
         Editor e(levels);
         // From the 1x1 second stage into the 3x2 world map.
         e.w->HandlePageKey(Qt::Key_PageUp, Qt::ShiftModifier);
-        QCOMPARE(e.rom().StageIndex, 1);
+        QCOMPARE(e.doc().StageIndex(), 1);
         QVERIFY(!e.w->scrLevel->isEnabled());
         e.w->HandlePageKey(Qt::Key_PageUp, Qt::ShiftModifier);
         QVERIFY(e.w->WorldView);
@@ -152,11 +152,11 @@ private slots:
         QCOMPARE(e.w->scrLevelV->maximum(), 1);
         e.w->scrLevel->setValue(2);
         e.w->scrLevelV->setValue(1);
-        QCOMPARE(e.rom().CurrentLevel->WorldScreen, 5);
+        QCOMPARE(e.doc().WorldScreen, 5);
         // Leaving the world map gives the stage its own ranges back.
         e.w->HandlePageKey(Qt::Key_PageUp, Qt::ShiftModifier);
         QVERIFY(!e.w->WorldView);
-        QCOMPARE(e.rom().StageIndex, 0);
+        QCOMPARE(e.doc().StageIndex(), 0);
         QCOMPARE(e.w->scrLevel->maximum(), 2);
         QCOMPARE(e.w->scrLevelV->maximum(), 1);
         e.w->HandlePageKey(Qt::Key_PageUp, Qt::ShiftModifier);

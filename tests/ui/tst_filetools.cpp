@@ -41,7 +41,7 @@ struct Editor : TOpenEditor {
     // One undoable change of the ROM in memory.
     void Change(uint8_t block = 0x2A) {
         TEditTransaction edit = w->Document()->Edit("Paint Blocks");
-        rom().SetBlock(1, 1, block);
+        rom().SetBlock(place(), 1, 1, block);
         edit.Commit();
     }
 };
@@ -661,7 +661,7 @@ private slots:
             TfrmEditorMain w(folder.Folder());
             w.OpenROM(rom, folder.DataFile(), false);
             TEditTransaction edit = w.Document()->Edit("Paint Blocks");
-            w.Model()->SetBlock(0, 0, 0x31);
+            w.Model()->SetBlock(w.Document()->Place(), 0, 0, 0x31);
             edit.Commit();
             fs::remove_all(folder.dir.File("Work"));
             TTestDistribution d(w, &w);
@@ -839,7 +839,7 @@ private slots:
             w.Settings().SetEmuDisplaySaveWarning(c.warning);
             w.OpenROM(rom, folder.DataFile(), false);
             TEditTransaction edit = w.Document()->Edit("Paint Blocks");
-            w.Model()->SetBlock(2, 2, 0x3C);
+            w.Model()->SetBlock(w.Document()->Place(), 2, 2, 0x3C);
             edit.Commit();
             prompt.answers = {TAnswer::Yes};
             w.findChild<QAction*>("mnuLaunchAssociatedEmulator")->trigger();

@@ -33,9 +33,15 @@ struct Editor : TOpenEditor {
 
 QRgb Rgb(QRgb c) { return c & 0xFFFFFF; }
 
-QImage Sheet(TROMData& rom, int sub, bool world, int tile) {
+// The TSA editor's sheet: the stage's background tiles, or the world map's, with the chosen tile framed.
+QImage Sheet(TOpenEditor& e, int sub, bool world, int tile) {
     TBitmap32 b(128, 128);
-    TRenderer::DrawPatternTable(rom, b, sub, world);
+    const TLevel& level = e.doc().CurrentLevel();
+    if (world)
+        TRenderer::DrawPatternPage(e.rom(), b, e.rom().ReadPalette(level.WorldPaletteNumber()), sub, 0, level.WorldPatternPage());
+    else
+        TRenderer::DrawPatternPage(e.rom(), b, e.rom().StagePalette(e.place().Level, e.place().Stage), sub, 0,
+                                   e.doc().CurrentStage().GetBGPatternTable());
     if (tile >= 0) b.FrameRect(8 * (tile % 16), 8 * (tile / 16), 8 * (tile % 16) + 8, 8 * (tile / 16) + 8, clRed32);
     return ToImage(b);
 }
@@ -70,6 +76,11 @@ TPaletteBuffer PaletteOf(TROMData& rom, int n) {
     return p;
 }
 
+// The background page of the stage shown, and its colours.
+int BG(TOpenEditor& e) { return e.doc().CurrentStage().GetBGPatternTable(); }
+TPaletteBuffer Colours(TOpenEditor& e) { return e.rom().StagePalette(e.place().Level, e.place().Stage); }
+uint8_t Entry(TOpenEditor& e, int sub, int k) { return TROMData::PaletteEntry(Colours(e), sub, k); }
+
 // The centre of tile t's square in the TSA sheet (view pixels).
 QPoint SheetPoint(int t) { return QPoint(16 * (t % 16) + 7, 16 * (t / 16) + 9); }
 
@@ -103,7 +114,7 @@ private slots:
         // The status texts wait for the mouse.
         QCOMPARE(tsa->StatusPanels[0]->text(), QString());
         QCOMPARE(tsa->StatusPanels[1]->text(), QString());
-        QCOMPARE(tsa->imgTSA->Image(), Sheet(e.rom(), e.w->Settings().LastPalTilEd(), false, 0));
+        QCOMPARE(tsa->imgTSA->Image(), Sheet(e, e.w->Settings().LastPalTilEd(), false, 0));
 
         // A second command brings up the same window and keeps its choice.
         const QPoint p = SheetPoint(0x21);
@@ -137,11 +148,11 @@ private slots:
         QCOMPARE(tsa->FrameX, 80);
         QCOMPARE(tsa->FrameY, 24);
         const QImage sheet = tsa->imgTSA->Image();
-        QCOMPARE(sheet, Sheet(e.rom(), e.w->Settings().LastPalTilEd(), false, 0x3A));
+        QCOMPARE(sheet, Sheet(e, e.w->Settings().LastPalTilEd(), false, 0x3A));
         for (QPoint q : {QPoint(80, 24), QPoint(87, 24), QPoint(80, 31), QPoint(87, 31)}) QCOMPARE(Rgb(sheet.pixel(q)), QRgb(0xFF0000));
         // The picker now puts that tile into blocks.
         Press(e.w->imgTiles, Qt::LeftButton, 2, 2);
-        QCOMPARE(e.bytes()[static_cast<size_t>(e.rom().StageTSA())], uint8_t(0x3A));
+        QCOMPARE(e.bytes()[static_cast<size_t>(e.rom().TSAOf(e.place().Level, e.place().Stage))], uint8_t(0x3A));
         QCOMPARE(e.w->UndoStack().undoText(), QString("Edit Block"));
     }
 
@@ -179,14 +190,14 @@ private slots:
             Release(tsa->imgTSA, Qt::RightButton, 40, 200);
             const int sub = (start + i) % 4;
             QCOMPARE(int(e.w->Settings().LastPalTilEd()), sub);
-            QCOMPARE(tsa->imgTSA->Image(), Sheet(e.rom(), sub, false, 0x12));
+            QCOMPARE(tsa->imgTSA->Image(), Sheet(e, sub, false, 0x12));
             QCOMPARE(e.w->State.TSATile, 0x12);
         }
         QVERIFY(e.w->Settings().Modified());
         QVERIFY(!e.rom().Modified());
         QCOMPARE(e.bytes(), e.original);
         // The sub-palettes really differ, so the comparisons above saw the change.
-        QVERIFY(Sheet(e.rom(), 0, false, -1) != Sheet(e.rom(), 1, false, -1));
+        QVERIFY(Sheet(e, 0, false, -1) != Sheet(e, 1, false, -1));
     }
 
     void tsaSheetFollowsTheWorldMap() {
@@ -195,16 +206,16 @@ private slots:
         QVERIFY(e.w->HandlePageKey(Qt::Key_PageDown, Qt::ShiftModifier));  // stage 1 -> the world map
         QVERIFY(e.w->WorldView);
         const int sub = e.w->Settings().LastPalTilEd();
-        QCOMPARE(tsa->imgTSA->Image(), Sheet(e.rom(), sub, true, 0));
-        QVERIFY(Sheet(e.rom(), sub, true, 0) != Sheet(e.rom(), sub, false, 0));
+        QCOMPARE(tsa->imgTSA->Image(), Sheet(e, sub, true, 0));
+        QVERIFY(Sheet(e, sub, true, 0) != Sheet(e, sub, false, 0));
 
         // A tile opened from the world map's sheet is the stage's tile, and it goes to the stage's page.
         const int tile = 0x05;
-        const TOffset stagePage = PageOffset(e.rom(), e.rom().CurrentStage->GetBGPatternTable());
-        const TOffset worldPage = PageOffset(e.rom(), e.rom().CurrentLevel->WorldPatternPage());
+        const TOffset stagePage = PageOffset(e.rom(), e.doc().CurrentStage().GetBGPatternTable());
+        const TOffset worldPage = PageOffset(e.rom(), e.doc().CurrentLevel().WorldPatternPage());
         bool seen = false;
         TTileGrid shown, stageTile;
-        e.rom().ReadTile(tile, stageTile);
+        e.rom().ReadTile(BG(e), tile, stageTile);
         WhenModal<Tfrm16x16TileEditor>(seen, [&](Tfrm16x16TileEditor* d) {
             shown = d->Grid;
             Release(d->imgAvailPal, Qt::LeftButton, 80, 10);  // primary colour 3
@@ -219,22 +230,22 @@ private slots:
         QCOMPARE(e.bytes()[static_cast<size_t>(stagePage + 16 * tile + 8)], uint8_t(0xFF));
         for (TOffset i = worldPage; i < worldPage + 4096; ++i) QCOMPARE(e.bytes()[static_cast<size_t>(i)], e.original[static_cast<size_t>(i)]);
         QVERIFY(e.w->WorldView);
-        QCOMPARE(tsa->imgTSA->Image(), Sheet(e.rom(), sub, true, tile));
+        QCOMPARE(tsa->imgTSA->Image(), Sheet(e, sub, true, tile));
 
         QVERIFY(e.w->HandlePageKey(Qt::Key_PageDown, Qt::ShiftModifier));  // the world map -> stage 2
         QVERIFY(!e.w->WorldView);
-        QCOMPARE(tsa->imgTSA->Image(), Sheet(e.rom(), sub, false, tile));
+        QCOMPARE(tsa->imgTSA->Image(), Sheet(e, sub, false, tile));
     }
 
     void tsaShiftClickEditsTheTileAsOneUndoStep() {
         Editor e;
         TfrmTSA* tsa = e.OpenTSA();
         // The tile at the top left of the screen's first block, so the stage view shows the edit.
-        const uint8_t block = e.rom().GetBlock(0, 0);
-        const int tile = e.bytes()[static_cast<size_t>(e.rom().StageTSA() + 16 * block)];
+        const uint8_t block = e.rom().GetBlock(e.place(), 0, 0);
+        const int tile = e.bytes()[static_cast<size_t>(e.rom().TSAOf(e.place().Level, e.place().Stage) + 16 * block)];
         const QRgb viewBefore = e.w->imgScreen->Image().pixel(1, 1);
         TTileGrid grid;
-        e.rom().ReadTile(tile, grid);
+        e.rom().ReadTile(BG(e), tile, grid);
         const uint8_t painted = static_cast<uint8_t>((grid.At(1, 1) + 1) % 4);
 
         for (Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
@@ -249,7 +260,7 @@ private slots:
             QVERIFY(seen);
             QCOMPARE(shownTile, 0x3A);
             QCOMPARE(e.w->State.TSATile, 0x3A);
-            QCOMPARE(tsa->imgTSA->Image(), Sheet(e.rom(), e.w->Settings().LastPalTilEd(), false, 0x3A));
+            QCOMPARE(tsa->imgTSA->Image(), Sheet(e, e.w->Settings().LastPalTilEd(), false, 0x3A));
         }
         // Cancel wrote nothing.
         QCOMPARE(e.bytes(), e.original);
@@ -266,22 +277,22 @@ private slots:
         Release(tsa->imgTSA, Qt::LeftButton, p.x(), p.y(), Qt::ShiftModifier);
         QVERIFY(seen);
         TTileGrid after;
-        e.rom().ReadTile(tile, after);
+        e.rom().ReadTile(BG(e), tile, after);
         QCOMPARE(after.At(1, 1), painted);
-        const TOffset page = PageOffset(e.rom(), e.rom().CurrentStage->GetBGPatternTable());
+        const TOffset page = PageOffset(e.rom(), e.doc().CurrentStage().GetBGPatternTable());
         QCOMPARE(int(e.bytes()[static_cast<size_t>(page + 16 * tile + 1)] >> 6 & 1), painted & 1);
         QCOMPARE(int(e.bytes()[static_cast<size_t>(page + 16 * tile + 9)] >> 6 & 1), painted >> 1);
         QVERIFY(e.rom().Modified());
         QVERIFY(e.w->windowTitle().endsWith(" *"));
         QVERIFY(Rgb(e.w->imgScreen->Image().pixel(1, 1)) != Rgb(viewBefore));  // the view shows the new tile
-        QCOMPARE(tsa->imgTSA->Image(), Sheet(e.rom(), e.w->Settings().LastPalTilEd(), false, tile));
+        QCOMPARE(tsa->imgTSA->Image(), Sheet(e, e.w->Settings().LastPalTilEd(), false, tile));
         QCOMPARE(e.w->UndoStack().count(), 1);
         QCOMPARE(e.w->UndoStack().undoText(), QString("Edit Tile"));
 
         e.w->UndoStack().undo();
         QCOMPARE(e.bytes(), e.original);
         QVERIFY(!e.rom().Modified());
-        e.rom().ReadTile(tile, after);
+        e.rom().ReadTile(BG(e), tile, after);
         QCOMPARE(after, grid);
         QCOMPARE(Rgb(e.w->imgScreen->Image().pixel(1, 1)), Rgb(viewBefore));
     }
@@ -317,7 +328,7 @@ private slots:
 
     void tileEditorWindow() {
         Editor e;
-        Tfrm16x16TileEditor d(e.rom(), e.w->Settings(), e.w.get());
+        Tfrm16x16TileEditor d(e.rom(), BG(e), Colours(e), e.w->Settings(), e.w.get());
         QCOMPARE(d.windowTitle(), QString("8x8 Tile Editor"));
         QCOMPARE(d.size(), QSize(280, 205));
         QCOMPARE(d.imgTile->geometry(), QRect(8, 8, 160, 160));
@@ -335,16 +346,16 @@ private slots:
         // Each tile pixel is a 20x20 square and each strip cell 25 wide and 50 tall on screen.
         const QImage shot = d.grab().toImage();
         TTileGrid g;
-        e.rom().ReadTile(0x21, g);
+        e.rom().ReadTile(BG(e), 0x21, g);
         const int sub = e.w->Settings().LastPalTSA();
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c) {
-                const QRgb want = Rgb(e.rom().GetColor(e.rom().GetPaletteEntry(sub, g.At(c, r))));
+                const QRgb want = Rgb(e.rom().GetColor(Entry(e, sub, g.At(c, r))));
                 QCOMPARE(Rgb(shot.pixel(8 + 20 * c, 8 + 20 * r)), want);
                 QCOMPARE(Rgb(shot.pixel(8 + 20 * c + 19, 8 + 20 * r + 19)), want);
             }
         for (int k = 0; k < 4; ++k) {
-            const QRgb want = Rgb(e.rom().GetColor(e.rom().GetPaletteEntry(sub, k)));
+            const QRgb want = Rgb(e.rom().GetColor(Entry(e, sub, k)));
             for (QPoint q : {QPoint(176 + 25 * k + 5, 8 + 2), QPoint(176 + 25 * k + 20, 8 + 47)}) QCOMPARE(Rgb(shot.pixel(q)), want);
         }
         QCOMPARE(Rgb(shot.pixel(176 + 2, 8 + 48)), Rgb(d.imgAvailPal->Image().pixel(2, 24)));
@@ -377,7 +388,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, colour);
         Editor e;
-        Tfrm16x16TileEditor d(e.rom(), e.w->Settings(), e.w.get());
+        Tfrm16x16TileEditor d(e.rom(), BG(e), Colours(e), e.w->Settings(), e.w.get());
         d.TileNumber = 0x30;
         d.show();
         // A tile of one colour that neither painting colour has.
@@ -395,12 +406,12 @@ private slots:
         const int sub = e.w->Settings().LastPalTSA();
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c)
-                QCOMPARE(Rgb(d.imgTile->Image().pixel(c, r)), Rgb(e.rom().GetColor(e.rom().GetPaletteEntry(sub, want.At(c, r)))));
+                QCOMPARE(Rgb(d.imgTile->Image().pixel(c, r)), Rgb(e.rom().GetColor(Entry(e, sub, want.At(c, r)))));
     }
 
     void tileEditorDragsPaintWithEitherButton() {
         Editor e;
-        Tfrm16x16TileEditor d(e.rom(), e.w->Settings(), e.w.get());
+        Tfrm16x16TileEditor d(e.rom(), BG(e), Colours(e), e.w->Settings(), e.w.get());
         d.show();
         TTileGrid blank{};
         d.Grid = blank;
@@ -437,7 +448,7 @@ private slots:
         QFETCH(int, primary);
         QFETCH(int, secondary);
         Editor e;
-        Tfrm16x16TileEditor d(e.rom(), e.w->Settings(), e.w.get());
+        Tfrm16x16TileEditor d(e.rom(), BG(e), Colours(e), e.w->Settings(), e.w.get());
         d.show();
         Release(d.imgAvailPal, Qt::LeftButton, 25 * primary + 12, 40);
         Release(d.imgAvailPal, Qt::RightButton, 25 * secondary + 24, 1);
@@ -446,12 +457,12 @@ private slots:
         const QImage strip = d.imgAvailPal->Image();
         const int sub = e.w->Settings().LastPalTSA();
         for (int k = 0; k < 4; ++k) {
-            QRgb edge = Rgb(e.rom().GetColor(e.rom().GetPaletteEntry(sub, k)));
+            QRgb edge = Rgb(e.rom().GetColor(Entry(e, sub, k)));
             if (k == primary) edge = 0xFF0000;
             if (k == secondary) edge = 0x00FFFF;
             for (QPoint q : {QPoint(25 * k, 0), QPoint(25 * k + 24, 0), QPoint(25 * k, 24), QPoint(25 * k + 24, 24), QPoint(25 * k + 12, 24)})
                 QCOMPARE(Rgb(strip.pixel(q)), edge);
-            QCOMPARE(Rgb(strip.pixel(25 * k + 12, 12)), Rgb(e.rom().GetColor(e.rom().GetPaletteEntry(sub, k))));
+            QCOMPARE(Rgb(strip.pixel(25 * k + 12, 12)), Rgb(e.rom().GetColor(Entry(e, sub, k))));
         }
     }
 
@@ -459,7 +470,7 @@ private slots:
         Editor e;
         e.w->Settings().SetLastPalTSA(2);
         e.w->Settings().SaveSettings();
-        Tfrm16x16TileEditor d(e.rom(), e.w->Settings(), e.w.get());
+        Tfrm16x16TileEditor d(e.rom(), BG(e), Colours(e), e.w->Settings(), e.w.get());
         d.TileNumber = 0x33;
         d.show();
         Release(d.imgAvailPal, Qt::LeftButton, 60, 5);
@@ -475,10 +486,10 @@ private slots:
             QCOMPARE(d.Grid, grid);
             QCOMPARE(int(d.PrimaryColour), 2);
             QCOMPARE(int(d.SecondaryColour), 0);
-            QCOMPARE(Rgb(d.imgAvailPal->Image().pixel(12, 12)), Rgb(e.rom().GetColor(e.rom().GetPaletteEntry(s.sub, 0))));
+            QCOMPARE(Rgb(d.imgAvailPal->Image().pixel(12, 12)), Rgb(e.rom().GetColor(Entry(e, s.sub, 0))));
             for (int r = 0; r < 8; ++r)
                 for (int c = 0; c < 8; ++c)
-                    QCOMPARE(Rgb(d.imgTile->Image().pixel(c, r)), Rgb(e.rom().GetColor(e.rom().GetPaletteEntry(s.sub, grid.At(c, r)))));
+                    QCOMPARE(Rgb(d.imgTile->Image().pixel(c, r)), Rgb(e.rom().GetColor(Entry(e, s.sub, grid.At(c, r)))));
         }
         QVERIFY(e.w->Settings().Modified());
         // A release that ends beyond the strip chooses nothing.
@@ -492,7 +503,7 @@ private slots:
         Editor e;
         {
             // OK without painting: no byte changes.
-            Tfrm16x16TileEditor d(e.rom(), e.w->Settings(), e.w.get());
+            Tfrm16x16TileEditor d(e.rom(), BG(e), Colours(e), e.w->Settings(), e.w.get());
             d.TileNumber = 0x10;
             d.show();
             d.cmdOK->click();
@@ -500,10 +511,9 @@ private slots:
             QCOMPARE(e.bytes(), e.original);
             QVERIFY(!e.rom().Modified());
         }
-        const TPatternBuffer patterns = e.rom().PatternBuffer;
         {
-            // Cancel after painting: neither the working page nor the image changes.
-            Tfrm16x16TileEditor d(e.rom(), e.w->Settings(), e.w.get());
+            // Cancel after painting: the image does not change.
+            Tfrm16x16TileEditor d(e.rom(), BG(e), Colours(e), e.w->Settings(), e.w.get());
             d.TileNumber = 0x10;
             d.show();
             Release(d.imgAvailPal, Qt::LeftButton, 80, 5);
@@ -511,13 +521,12 @@ private slots:
             Move(d.imgTile, Qt::LeftButton, 155, 5);
             d.cmdCancel->click();
             QCOMPARE(d.result(), int(QDialog::Rejected));
-            QCOMPARE(e.rom().PatternBuffer, patterns);
             QCOMPARE(e.bytes(), e.original);
             QVERIFY(!e.rom().Modified());
         }
         {
             // OK after painting column 0, row 2 and column 7, row 2 in colour 3 (both bit planes).
-            Tfrm16x16TileEditor d(e.rom(), e.w->Settings(), e.w.get());
+            Tfrm16x16TileEditor d(e.rom(), BG(e), Colours(e), e.w->Settings(), e.w.get());
             d.TileNumber = 0x10;
             d.show();
             TTileGrid blank{};
@@ -528,13 +537,12 @@ private slots:
             d.cmdOK->click();
             // The dialog hands the tile over; its caller writes it.
             QCOMPARE(e.bytes(), e.original);
-            QVERIFY(e.rom().WriteTile(d.TileNumber, d.Grid));
-            const TOffset tile = PageOffset(e.rom(), e.rom().CurrentStage->GetBGPatternTable()) + 16 * 0x10;
+            QVERIFY(e.rom().WriteTile(BG(e), d.TileNumber, d.Grid));
+            const TOffset tile = PageOffset(e.rom(), e.doc().CurrentStage().GetBGPatternTable()) + 16 * 0x10;
             for (int r = 0; r < 8; ++r) {
                 const uint8_t want = r == 2 ? 0x81 : 0x00;
                 QCOMPARE(e.bytes()[static_cast<size_t>(tile + r)], want);
                 QCOMPARE(e.bytes()[static_cast<size_t>(tile + 8 + r)], want);
-                QCOMPARE(e.rom().PatternBuffer[static_cast<size_t>(16 * 0x10 + r)], want);
             }
             // Nothing beyond the tile changed.
             for (size_t i = 0; i < e.bytes().size(); ++i)
@@ -557,9 +565,9 @@ private slots:
         QFETCH(int, stage);
         QFETCH(int, number);
         Editor e;
-        e.rom().SetLevel(level);
-        e.rom().SetStage(stage);
-        TfrmPaletteEditor d(e.rom(), [] {}, e.w.get());
+        e.doc().SetLevel(level);
+        e.doc().SetStage(stage);
+        TfrmPaletteEditor d(e.rom(), e.place(), [](const TPaletteBuffer&) {}, e.w.get());
         QCOMPARE(d.windowTitle(), QString("Palette Editor"));
         QCOMPARE(d.size(), QSize(425, 207));
         QCOMPARE(d.imgNESColours->geometry(), QRect(80, 8, 286, 73));
@@ -610,7 +618,7 @@ private slots:
         QFETCH(int, y);
         QFETCH(int, colour);
         Editor e;
-        TfrmPaletteEditor d(e.rom(), [] {}, e.w.get());
+        TfrmPaletteEditor d(e.rom(), e.place(), [](const TPaletteBuffer&) {}, e.w.get());
         d.show();
         Press(d.imgNESColours, Qt::LeftButton, 18 * 7 + 5, 18 * 1 + 5);  // somewhere else first
         Press(d.imgNESColours, Qt::LeftButton, x, y);
@@ -633,7 +641,7 @@ private slots:
 
     void paletteEditorLabelFollowsTheMouse() {
         Editor e;
-        TfrmPaletteEditor d(e.rom(), [] {}, e.w.get());
+        TfrmPaletteEditor d(e.rom(), e.place(), [](const TPaletteBuffer&) {}, e.w.get());
         d.show();
         Press(d.imgNESColours, Qt::LeftButton, 18 * 10 + 4, 18 * 2 + 4);  // $2A
         Move(d.imgNESColours, Qt::NoButton, 18 * 1 + 4, 18 * 3 + 4);
@@ -647,21 +655,24 @@ private slots:
     void paletteEditorEntryZeroIsRefused() {
         Editor e;
         const QImage view = e.w->imgScreen->Image();
-        TfrmPaletteEditor d(e.rom(), [] {}, e.w.get());
+        TfrmPaletteEditor d(e.rom(), e.place(), [](const TPaletteBuffer&) {}, e.w.get());
         d.show();
-        const TPaletteBuffer before = e.rom().PaletteBuffer;
+        const TPaletteBuffer before = d.Colours();
+        QCOMPARE(before, Colours(e));
         const QString hint = d.imgBGPal[2]->toolTip();
         Press(d.imgNESColours, Qt::LeftButton, 18 * 3 + 4, 4);  // $03
         Release(d.imgBGPal[2], Qt::LeftButton, 24, 10);
         QCOMPARE(e.prompt.texts.last(), QString("This palette entry is not editable."));
-        QCOMPARE(e.rom().PaletteBuffer, before);
+        QCOMPARE(d.Colours(), before);
         QCOMPARE(d.imgBGPal[2]->toolTip(), hint);
         QVERIFY(d.PaletteChanged);
-        // Still a change: closing without OK reloads the stage's palette and redraws.
-        e.rom().PaletteBuffer[5] = 0x30;
+        // Still a change: closing without OK ends any preview and redraws in the stage's own colours.
+        TPaletteBuffer odd = before;
+        odd[5] = 0x30;
+        e.doc().Renderer().SetPalettePreview(odd);
         e.w->imgScreen->SetBitmap(TBitmap32(256, 256));
         PaletteEditorClosed(*e.w, d, false);
-        QCOMPARE(e.rom().PaletteBuffer, before);
+        QCOMPARE(e.doc().Renderer().StageColours(0, 0), before);
         QCOMPARE(e.w->imgScreen->Image(), view);
         QCOMPARE(e.bytes(), e.original);
         QVERIFY(!e.rom().Modified());
@@ -676,41 +687,46 @@ private slots:
     void paletteEditorAnyButtonSetsAnEntry() {
         QFETCH(int, button);
         Editor e;
-        TfrmPaletteEditor d(e.rom(), [] {}, e.w.get());
+        TfrmPaletteEditor d(e.rom(), e.place(), [](const TPaletteBuffer&) {}, e.w.get());
         d.show();
         Press(d.imgNESColours, Qt::LeftButton, 18 * 12 + 4, 18 * 3 + 4);  // $3C
-        TPaletteBuffer want = e.rom().PaletteBuffer;
+        TPaletteBuffer want = d.Colours();
         Release(d.imgBGPal[3], Qt::MouseButton(button), 99, 3);  // sub-palette 3, entry 3
         want[15] = 0x3C;
-        QCOMPARE(e.rom().PaletteBuffer, want);
+        QCOMPARE(d.Colours(), want);
         QCOMPARE(d.imgBGPal[3]->toolTip(), "$0F $" + HexPair(want[13]) + " $" + HexPair(want[14]) + " $3C");
         QCOMPARE(Rgb(d.imgBGPal[3]->Image().pixel(90, 10)), Rgb(e.rom().GetColor(0x3C)));
         QVERIFY(d.PaletteChanged);
         QCOMPARE(e.bytes(), e.original);  // only the working copy until OK
         // A release beyond the swatch sets nothing.
         Release(d.imgBGPal[3], Qt::MouseButton(button), 130, 3);
-        QCOMPARE(e.rom().PaletteBuffer, want);
+        QCOMPARE(d.Colours(), want);
     }
 
     void paletteEditorPreviewThenCancelRestoresTheStage() {
         Editor e;
-        const TPaletteBuffer own = e.rom().PaletteBuffer;
+        const TPaletteBuffer own = Colours(e);
         const QImage view = e.w->imgScreen->Image();
         int previews = 0;
-        TfrmPaletteEditor d(e.rom(), [&] {
-            ++previews;
-            e.w->RefreshGraphics();
-        }, e.w.get());
+        TfrmPaletteEditor d(
+            e.rom(), e.place(),
+            [&](const TPaletteBuffer& colours) {
+                ++previews;
+                e.doc().Renderer().SetPalettePreview(colours);
+                e.w->RefreshGraphics();
+            },
+            e.w.get());
         d.show();
         QCOMPARE(previews, 0);
         d.cbPaletteIndex->setCurrentIndex(5);
         QCOMPARE(previews, 1);
         QVERIFY(d.PaletteChanged);
-        QCOMPARE(e.rom().PaletteBuffer, PaletteOf(e.rom(), 5));
+        QCOMPARE(d.Colours(), PaletteOf(e.rom(), 5));
+        QCOMPARE(e.doc().Renderer().StageColours(0, 0), PaletteOf(e.rom(), 5));
         QVERIFY(e.w->imgScreen->Image() != view);  // the main window shows palette $05
         QCOMPARE(d.imgBGPal[1]->toolTip(), QString("$0F $3F $00 $01"));  // 12*5+3 = $3F, then wrapping
         PaletteEditorClosed(*e.w, d, false);
-        QCOMPARE(e.rom().PaletteBuffer, own);
+        QCOMPARE(e.doc().Renderer().StageColours(0, 0), own);
         QCOMPARE(e.w->imgScreen->Image(), view);
         QCOMPARE(e.bytes(), e.original);
         QVERIFY(!e.rom().Modified());
@@ -719,7 +735,7 @@ private slots:
 
     void paletteEditorOKWithoutChangesWritesNothing() {
         Editor e;
-        TfrmPaletteEditor d(e.rom(), [] {}, e.w.get());
+        TfrmPaletteEditor d(e.rom(), e.place(), [](const TPaletteBuffer&) {}, e.w.get());
         d.show();
         d.cmdOK->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -732,9 +748,15 @@ private slots:
 
     void paletteEditorOKWritesNumberAndColoursAsOneStep() {
         Editor e;
-        const TPaletteBuffer own = e.rom().PaletteBuffer;
+        const TPaletteBuffer own = Colours(e);
         const QImage view = e.w->imgScreen->Image();
-        TfrmPaletteEditor d(e.rom(), [&] { e.w->RefreshGraphics(); }, e.w.get());
+        TfrmPaletteEditor d(
+            e.rom(), e.place(),
+            [&](const TPaletteBuffer& colours) {
+                e.doc().Renderer().SetPalettePreview(colours);
+                e.w->RefreshGraphics();
+            },
+            e.w.get());
         d.show();
         d.cbPaletteIndex->setCurrentIndex(5);
         Press(d.imgNESColours, Qt::LeftButton, 18 * 10 + 4, 18 * 2 + 4);  // $2A
@@ -754,14 +776,12 @@ private slots:
         QCOMPARE(e.w->UndoStack().count(), 1);
         QCOMPARE(e.w->UndoStack().undoText(), QString("Edit Palette"));
         // Every stage that uses palette $05 shows the change: the second level's stages do.
-        e.rom().SetLevel(1);
-        QCOMPARE(e.rom().PaletteBuffer[6], uint8_t(0x2A));
-        e.rom().SetLevel(0);
+        QCOMPARE(e.rom().StagePalette(1, 0)[6], uint8_t(0x2A));
 
         e.w->UndoStack().undo();
         QCOMPARE(e.bytes(), e.original);
         QVERIFY(!e.rom().Modified());
-        QCOMPARE(e.rom().PaletteBuffer, own);
+        QCOMPARE(Colours(e), own);
         QCOMPARE(e.w->imgScreen->Image(), view);
         e.w->UndoStack().redo();
         QCOMPARE(e.bytes()[static_cast<size_t>(record + 4)], uint8_t(0x2A));
@@ -773,19 +793,19 @@ private slots:
             f.game.rom.Byte(f.game.levels[0].stages[0].paletteEntry, 0x20);
             f.dir.Write("game.nes", f.game.rom.bytes);
         });
-        const TPaletteBuffer own = e.rom().PaletteBuffer;
-        TfrmPaletteEditor d(e.rom(), [] {}, e.w.get());
+        const TPaletteBuffer own = Colours(e);
+        TfrmPaletteEditor d(e.rom(), e.place(), [](const TPaletteBuffer&) {}, e.w.get());
         d.show();
         QCOMPARE(d.cbPaletteIndex->currentIndex(), -1);
         QCOMPARE(d.PaletteNumber(), -1);
         Press(d.imgNESColours, Qt::LeftButton, 18 * 4 + 4, 4);  // $04
         Release(d.imgBGPal[0], Qt::LeftButton, 30, 10);
-        QCOMPARE(e.rom().PaletteBuffer[1], uint8_t(0x04));
+        QCOMPARE(d.Colours()[1], uint8_t(0x04));
         d.cmdOK->click();
         PaletteEditorClosed(*e.w, d, true);
         QCOMPARE(e.bytes(), e.original);
         QVERIFY(!e.rom().Modified());
-        QCOMPARE(e.rom().PaletteBuffer, own);
+        QCOMPARE(e.doc().Renderer().StageColours(0, 0), own);
         QCOMPARE(e.w->UndoStack().count(), 0);
     }
 
@@ -800,7 +820,7 @@ private slots:
         e.w->Actions().actPaletteEditor->trigger();
         QVERIFY(seen);
         QCOMPARE(e.bytes(), e.original);
-        QCOMPARE(e.rom().PaletteBuffer[1], e.original[static_cast<size_t>(e.rom().PaletteRecord(0))]);
+        QCOMPARE(e.doc().Renderer().StageColours(0, 0)[1], e.original[static_cast<size_t>(e.rom().PaletteRecord(0))]);
 
         WhenModal<TfrmPaletteEditor>(seen, [](TfrmPaletteEditor* d) {
             d->cbPaletteIndex->setCurrentIndex(2);
@@ -808,7 +828,7 @@ private slots:
         });
         e.w->Actions().actPaletteEditor->trigger();
         QVERIFY(seen);
-        QCOMPARE(e.rom().CurrentStage->GetPaletteIndex(), uint8_t(2));
+        QCOMPARE(e.doc().CurrentStage().GetPaletteIndex(), uint8_t(2));
         QCOMPARE(e.w->UndoStack().undoText(), QString("Edit Palette"));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }

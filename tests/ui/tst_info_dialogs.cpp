@@ -66,7 +66,7 @@ private slots:
         for (int i = 0; i < 12; ++i) s.rooms.push_back(static_cast<uint8_t>(0x40 + i));
         l.stages = {s};
         Editor e({l});
-        TfrmLevelMap map(e.rom(), e.w.get());
+        TfrmLevelMap map(e.doc().CurrentStage(), e.w.get());
         Keep(map, "level-map");
         QCOMPARE(map.imgLevelMap->size(), QSize(128, 96));
         QCOMPARE(map.size(), QSize(128, 96 + 19));
@@ -82,7 +82,7 @@ private slots:
         Editor e;
         e.w->HandlePageKey(Qt::Key_PageUp, Qt::NoModifier);  // level 2, three stages
         e.w->GoToStage(1);
-        TfrmGoToLevel go(e.rom(), e.w.get());
+        TfrmGoToLevel go(e.rom(), e.place(), e.w.get());
         Keep(go, "go-to-stage");
         QCOMPARE(go.windowTitle(), QString("Go To Stage...."));
         QStringList rows;
@@ -93,18 +93,18 @@ private slots:
         QCOMPARE(go.ChosenStage, 1);
         e.w->scrLevel->setValue(1);
         e.w->GoToStage(go.ChosenStage);  // the current stage: nothing changes, not even the screen
-        QCOMPARE(e.rom().Screen, 1);
+        QCOMPARE(e.doc().Screen(), 1);
         e.w->GoToStage(2);
-        QCOMPARE(e.rom().StageIndex, 2);
-        QCOMPARE(e.rom().Screen, 0);
+        QCOMPARE(e.doc().StageIndex(), 2);
+        QCOMPARE(e.doc().Screen(), 0);
         QCOMPARE(e.w->StatusPanels[1]->text(), QString("Level: 2-3 Screen: 00 Screen ID: 01"));
     }
 
     void enemyFlagsShowAndAreWritten() {
         Editor e;
-        TEnemy& enemy = e.rom().CurrentStage->Enemies->Items(0);
+        TEnemy& enemy = e.doc().CurrentStage().Enemies->Items(0);
         enemy.Flags = 0xA3;
-        TfrmEnemyProperties dialog(e.rom(), 0, 0, e.w.get());
+        TfrmEnemyProperties dialog(e.rom(), e.place(), 0, 0, e.w.get());
         Keep(dialog, "enemy-properties");
         QCOMPARE(dialog.cbEnemyList->count(), 6);
         QCOMPARE(dialog.cbEnemyList->currentIndex(), 3);
@@ -121,17 +121,17 @@ private slots:
         QCOMPARE(int(enemy.Flags), 0xA3);
 
         // The Sprite Change 2 view lists the enemies of the stage's second sprite change page.
-        TfrmEnemyProperties second(e.rom(), 0, 2, e.w.get());
+        TfrmEnemyProperties second(e.rom(), e.place(), 0, 2, e.w.get());
         QCOMPARE(second.cbEnemyList->itemText(0), QString::fromStdString(e.rom().EnemyNames[0x12 * 8]));
         // Slots 6 and 7 select no row, and OK keeps them.
         enemy.Flags = 0x07;
-        TfrmEnemyProperties high(e.rom(), 0, 0, e.w.get());
+        TfrmEnemyProperties high(e.rom(), e.place(), 0, 0, e.w.get());
         QCOMPARE(high.cbEnemyList->currentIndex(), -1);
         QCOMPARE(int(high.ChosenFlags()), 7);
 
         // Long names show whole, in the box and in its list.
         e.rom().EnemyNames[0x10 * 8 + 1] = "$81 - A Foot Soldier With A Rather Long Name Indeed";
-        TfrmEnemyProperties wide(e.rom(), 0, 0, e.w.get());
+        TfrmEnemyProperties wide(e.rom(), e.place(), 0, 0, e.w.get());
         const int needed = wide.cbEnemyList->fontMetrics().horizontalAdvance(QString::fromStdString(e.rom().EnemyNames[0x10 * 8 + 1]));
         QVERIFY(wide.cbEnemyList->width() > needed);
         QVERIFY(wide.cbEnemyList->view()->minimumWidth() > needed);
@@ -140,8 +140,8 @@ private slots:
 
     void specialObjectFieldsAreEdited() {
         Editor e;
-        TSpecObj& obj = e.rom().CurrentStage->SpecObjs->Items(1);  // screen 1, kind 7, extra 5 6 7 8
-        TfrmSpecialObjProperties dialog(e.rom(), 1, e.w.get());
+        TSpecObj& obj = e.doc().CurrentStage().SpecObjs->Items(1);  // screen 1, kind 7, extra 5 6 7 8
+        TfrmSpecialObjProperties dialog(e.rom(), e.place(), 1, e.w.get());
         Keep(dialog, "special-object-properties");
         QCOMPARE(dialog.ComboBox1->currentText(), QString("01"));
         QCOMPARE(dialog.ComboBox2->currentIndex(), 7);
@@ -172,7 +172,7 @@ private slots:
         Editor e;
         const TObjectState before = e.rom().CaptureObjects();
         TEditTransaction edit = e.w->Document()->Edit("Edit Enemy");
-        e.rom().CurrentStage->Enemies->Items(0).Flags = 0x55;
+        e.doc().CurrentStage().Enemies->Items(0).Flags = 0x55;
         edit.Commit();
         QVERIFY(e.rom().Modified());
         QCOMPARE(e.w->Actions().actUndo->text(), QString("Undo Edit Enemy"));

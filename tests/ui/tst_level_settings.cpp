@@ -18,6 +18,7 @@
 
 #include "app/frm_EditorMain.h"
 #include "render/Renderer.h"
+#include "render/map_views.h"
 #include "app/launchers.h"
 #include "widgets/VeskHexEdit.h"
 #include "dialogs/frm_LevelSettings.h"
@@ -49,9 +50,22 @@ struct Editor : TOpenEditor {
     uint8_t at(TOffset o) { return bytes()[static_cast<size_t>(o)]; }
 };
 
-QImage Page(TROMData& rom, int page, int layout) {
+// A page as the dialog draws it: in the colours of the stage shown.
+QImage Page(TOpenEditor& e, int page, int layout) {
     TBitmap32 b(128, 128);
-    TRenderer::DrawPatternPage(rom, b, 0, layout, page);
+    TRenderer::DrawPatternPage(e.rom(), b, e.rom().StagePalette(e.place().Level, e.place().Stage), 0, layout, page);
+    return ToImage(b);
+}
+
+// The stage's background tiles in sub-palette sub (world: the world map's), as the tile sheets show them.
+QImage Tiles(TOpenEditor& e, int sub, bool world) {
+    TBitmap32 b(128, 128);
+    const TLevel& level = e.doc().CurrentLevel();
+    if (world)
+        TRenderer::DrawPatternPage(e.rom(), b, e.rom().ReadPalette(level.WorldPaletteNumber()), sub, 0, level.WorldPatternPage());
+    else
+        TRenderer::DrawPatternPage(e.rom(), b, e.rom().StagePalette(e.place().Level, e.place().Stage), sub, 0,
+                                   e.doc().CurrentStage().GetBGPatternTable());
     return ToImage(b);
 }
 
@@ -111,7 +125,7 @@ private slots:
 
     void solidityShowsTheTable() {
         Editor e;
-        TfrmSolidityEditor d(e.rom(), e.w->Settings(), e.w.get());
+        TfrmSolidityEditor d(e.rom(), e.place(), e.w->Settings(), e.w.get());
         QCOMPARE(d.windowTitle(), QString("Solidity Editor"));
         QCOMPARE(d.height(), 336);
         QVERIFY(d.width() >= 510);
@@ -142,16 +156,11 @@ private slots:
         e.w->Settings().SetLastPalTilEd(2);
         QVERIFY(e.w->HandlePageKey(Qt::Key_PageDown, Qt::ShiftModifier));  // the world map
         QVERIFY(e.w->WorldView);
-        TfrmSolidityEditor d(e.rom(), e.w->Settings(), e.w.get());
+        TfrmSolidityEditor d(e.rom(), e.place(), e.w->Settings(), e.w.get());
         d.show();
-        TBitmap32 stage(128, 128), world(128, 128);
-        TRenderer::DrawPatternTable(e.rom(), stage, 2, false);
-        TRenderer::DrawPatternTable(e.rom(), world, 2, true);
-        QCOMPARE(d.imgTSA->Image(), ToImage(stage));
-        QVERIFY(ToImage(stage) != ToImage(world));
-        TBitmap32 other(128, 128);
-        TRenderer::DrawPatternTable(e.rom(), other, 1, false);
-        QVERIFY(ToImage(stage) != ToImage(other));
+        QCOMPARE(d.imgTSA->Image(), Tiles(e, 2, false));
+        QVERIFY(Tiles(e, 2, false) != Tiles(e, 2, true));
+        QVERIFY(Tiles(e, 2, false) != Tiles(e, 1, false));
     }
 
     void solidityHighlightNamesTheTileUnderTheMouse_data() {
@@ -169,7 +178,7 @@ private slots:
         QFETCH(int, y);
         QFETCH(QString, text);
         Editor e;
-        TfrmSolidityEditor d(e.rom(), e.w->Settings(), e.w.get());
+        TfrmSolidityEditor d(e.rom(), e.place(), e.w->Settings(), e.w.get());
         d.show();
         Move(d.imgTSA, Qt::NoButton, 100, 100);
         Move(d.imgTSA, Qt::NoButton, x, y);
@@ -178,7 +187,7 @@ private slots:
 
     void solidityEditChangesTheSelectedEntry() {
         Editor e;
-        TfrmSolidityEditor d(e.rom(), e.w->Settings(), e.w.get());
+        TfrmSolidityEditor d(e.rom(), e.place(), e.w->Settings(), e.w.get());
         d.show();
         // Edit without a row, or without a tile type, does nothing.
         d.txtUpToTile->setText("44");
@@ -218,7 +227,7 @@ private slots:
     void solidityUnreadableUpToLeavesTheEntry() {
         QFETCH(QString, text);
         Editor e;
-        TfrmSolidityEditor d(e.rom(), e.w->Settings(), e.w.get());
+        TfrmSolidityEditor d(e.rom(), e.place(), e.w->Settings(), e.w.get());
         d.show();
         Select(d.lvwSolidityData, 2);
         d.cbTileType->setCurrentIndex(0x0D);
@@ -232,7 +241,7 @@ private slots:
 
     void solidityOKNeedsTheLastEntryUpToFF() {
         Editor e;
-        TfrmSolidityEditor d(e.rom(), e.w->Settings(), e.w.get());
+        TfrmSolidityEditor d(e.rom(), e.place(), e.w->Settings(), e.w.get());
         d.show();
         Select(d.lvwSolidityData, 2);
         d.txtUpToTile->setText("80");
@@ -259,7 +268,7 @@ private slots:
     void solidityOKWritesTheTableAsOneStep() {
         Editor e;
         const TOffset table = e.rom().SolidityTableOffset(0x0D);
-        TfrmSolidityEditor d(e.rom(), e.w->Settings(), e.w.get());
+        TfrmSolidityEditor d(e.rom(), e.place(), e.w->Settings(), e.w.get());
         d.show();
         Select(d.lvwSolidityData, 0);
         d.txtUpToTile->setText("2a");
@@ -288,7 +297,7 @@ private slots:
 
     void solidityOKWithoutEditsWritesNothing() {
         Editor e;
-        TfrmSolidityEditor d(e.rom(), e.w->Settings(), e.w.get());
+        TfrmSolidityEditor d(e.rom(), e.place(), e.w->Settings(), e.w.get());
         d.show();
         Select(d.lvwSolidityData, 1);
         d.cmdOK->click();
@@ -317,7 +326,7 @@ private slots:
         });
         QVERIFY(e.w->HandlePageKey(Qt::Key_PageUp, Qt::NoModifier));  // level 2
         for (int i = 0; i < stage; ++i) QVERIFY(e.w->HandlePageKey(Qt::Key_PageUp, Qt::ShiftModifier));
-        QCOMPARE(e.rom().StageIndex, stage);
+        QCOMPARE(e.doc().StageIndex(), stage);
         bool seen = false;
         WhenModal<QDialog>(seen, [](QDialog* d) { d->reject(); });
         e.w->Actions().actSolidityEditor->trigger();
@@ -356,7 +365,7 @@ private slots:
 
     void levelSettingsShowsTheStage() {
         Editor e;
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         QCOMPARE(d.windowTitle(), QString("Level Settings"));
         QCOMPARE(d.height(), 398);
         QVERIFY(d.width() >= 432);
@@ -397,10 +406,10 @@ private slots:
         QCOMPARE(Rows(d.lstAvailableEnemies),
                  QStringList({"$80 - Foot Soldier", "$81 - Mouser", "$82 - N\\A", "$83 - N\\A", "$84 - N\\A", "$85 - Roller Car"}));
         QCOMPARE(d.SpriteChangePage, uint8_t(0));
-        QCOMPARE(d.imgBGPatternTable->Image(), Page(e.rom(), 0x0D, 0));
-        QCOMPARE(d.imgSprPatternTable->Image(), Page(e.rom(), 0x10, 1));
-        QCOMPARE(d.imgSpriteChange->Image(), Page(e.rom(), 0x00, 1));
-        QVERIFY(Page(e.rom(), 0x10, 1) != Page(e.rom(), 0x10, 0));
+        QCOMPARE(d.imgBGPatternTable->Image(), Page(e, 0x0D, 0));
+        QCOMPARE(d.imgSprPatternTable->Image(), Page(e, 0x10, 1));
+        QCOMPARE(d.imgSpriteChange->Image(), Page(e, 0x00, 1));
+        QVERIFY(Page(e, 0x10, 1) != Page(e, 0x10, 0));
         QCOMPARE(e.bytes(), e.original);
         // Every caption whole: each tab as wide as its text needs, all of them inside the dialog.
         d.show();
@@ -414,35 +423,35 @@ private slots:
 
     void levelSettingsPreviewsFollowTheControls() {
         Editor e;
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         d.show();
         d.scrBGSetting->setValue(0x1A);
         QCOMPARE(d.lblBGPatternTable->text(), QString("BG Pattern Table : (1A)"));
-        QCOMPARE(d.imgBGPatternTable->Image(), Page(e.rom(), 0x1A, 0));
+        QCOMPARE(d.imgBGPatternTable->Image(), Page(e, 0x1A, 0));
         d.scrSprSetting->setValue(0x03);
         QCOMPARE(d.lblSprPatternTable->text(), QString("Spr Pattern Table : (03)"));
-        QCOMPARE(d.imgSprPatternTable->Image(), Page(e.rom(), 0x03, 1));
+        QCOMPARE(d.imgSprPatternTable->Image(), Page(e, 0x03, 1));
         d.rdgInterLeaveItems->button(0)->click();
-        QCOMPARE(d.imgSprPatternTable->Image(), Page(e.rom(), 0x03, 0));
+        QCOMPARE(d.imgSprPatternTable->Image(), Page(e, 0x03, 0));
         // The enemies stay those of the stored sprite page.
         QCOMPARE(d.lstAvailableEnemies->item(0)->text(), QString("$80 - Foot Soldier"));
         // Sprite changes: entering a box previews its page, typing previews as it goes, clamped to the last page.
         FocusIn(d.txtSpriteChange[2]);
         QCOMPARE(d.SpriteChangePage, uint8_t(0x13));
-        QCOMPARE(d.imgSpriteChange->Image(), Page(e.rom(), 0x13, 1));
+        QCOMPARE(d.imgSpriteChange->Image(), Page(e, 0x13, 1));
         d.rdgSpriteChangeItems->button(0)->click();
-        QCOMPARE(d.imgSpriteChange->Image(), Page(e.rom(), 0x13, 0));
+        QCOMPARE(d.imgSpriteChange->Image(), Page(e, 0x13, 0));
         d.txtSpriteChange[0]->clear();
         QTest::keyClick(d.txtSpriteChange[0], Qt::Key_F, Qt::NoModifier);
         QCOMPARE(d.SpriteChangePage, uint8_t(0x0F));
         QTest::keyClick(d.txtSpriteChange[0], Qt::Key_F, Qt::NoModifier);
         QCOMPARE(d.txtSpriteChange[0]->text(), QString("ff"));
         QCOMPARE(d.SpriteChangePage, uint8_t(0x1F));
-        QCOMPARE(d.imgSpriteChange->Image(), Page(e.rom(), 0x1F, 0));
+        QCOMPARE(d.imgSpriteChange->Image(), Page(e, 0x1F, 0));
         QTest::keyClick(d.txtSpriteChange[0], Qt::Key_Backspace);
         QTest::keyClick(d.txtSpriteChange[0], Qt::Key_Backspace);
         QCOMPARE(d.SpriteChangePage, uint8_t(0));
-        QCOMPARE(d.imgSpriteChange->Image(), Page(e.rom(), 0x00, 0));
+        QCOMPARE(d.imgSpriteChange->Image(), Page(e, 0x00, 0));
         // Pasted letters name no page: the preview stays.
         FocusIn(d.txtSpriteChange[1]);
         d.txtSpriteChange[1]->setText("zz");
@@ -467,7 +476,7 @@ private slots:
         QFETCH(QString, row);
         QFETCH(QString, message);
         Editor e;
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         d.show();
         e.prompt.inputs = {typed.isValid() ? std::optional<QString>(typed.toString()) : std::nullopt};
         DoubleClick(d.lstRooms, 4);
@@ -490,7 +499,7 @@ private slots:
 
     void levelSettingsDoubleClickWithoutARowDoesNothing() {
         Editor e;
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         d.show();
         d.lstRooms->clearSelection();
         d.lstRooms->setCurrentRow(-1);
@@ -501,7 +510,7 @@ private slots:
     void levelSettingsOKWritesInOneUndoStep() {
         Editor e;
         const TStageLayout& s = e.folder.game.levels[0].stages[0];
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         d.show();
         e.prompt.inputs = {QString("2c")};
         DoubleClick(d.lstRooms, 0);
@@ -542,7 +551,7 @@ private slots:
         QFETCH(int, box);
         QFETCH(QString, text);
         Editor e;
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         d.show();
         e.prompt.inputs = {QString("33")};
         DoubleClick(d.lstRooms, 1);
@@ -557,51 +566,50 @@ private slots:
         LevelSettingsClosed(*e.w, d, d.result() == QDialog::Accepted);
         QCOMPARE(e.bytes(), e.original);
         QVERIFY(!e.rom().Modified());
-        QCOMPARE(e.rom().CurrentStage->GetBGPatternTable(), uint8_t(0x0D));
+        QCOMPARE(e.doc().CurrentStage().GetBGPatternTable(), uint8_t(0x0D));
     }
 
     void levelSettingsBackgroundPageSwitch() {
         Editor e;
         const TStageLayout& s = e.folder.game.levels[0].stages[0];
         const QImage view = e.w->imgScreen->Image();
-        const TPatternBuffer oldPage = e.rom().PatternBuffer;
         {
             // Cancel after moving the bar changes nothing.
-            TfrmLevelSettings d(e.rom(), e.w.get());
+            TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
             d.show();
             d.scrBGSetting->setValue(0x0F);
             d.cmdCancel->click();
             LevelSettingsClosed(*e.w, d, false);
             QCOMPARE(e.bytes(), e.original);
-            QCOMPARE(e.rom().PatternBuffer, oldPage);
             QCOMPARE(e.w->imgScreen->Image(), view);
         }
-        // The working page goes back to the old page before the switch.
-        e.rom().PatternBuffer[3] ^= 0xFF;
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         d.show();
         d.scrBGSetting->setValue(0x0F);
         d.cmdOK->click();
         LevelSettingsClosed(*e.w, d, true);
-        const TOffset oldAt = PageOffset(e.rom(), 0x0D), newAt = PageOffset(e.rom(), 0x0F);
-        std::vector<TOffset> want{s.patTable, oldAt + 3};
-        std::sort(want.begin(), want.end());
-        QCOMPARE(e.Changed(), want);
+        // The stage's page entry alone: both pages keep their tiles.
+        QCOMPARE(e.Changed(), (std::vector<TOffset>{s.patTable}));
         QCOMPARE(e.at(s.patTable), uint8_t(0x0F));
-        QCOMPARE(e.at(oldAt + 3), uint8_t(oldPage[3] ^ 0xFF));
-        QVERIFY(std::equal(e.rom().PatternBuffer.begin(), e.rom().PatternBuffer.end(), e.bytes().begin() + newAt));
-        QVERIFY(e.w->imgScreen->Image() != view);  // the stage in the new tiles
+        // The stage in the new page's tiles, as a stage on that page is drawn.
+        TBitmap32 expected;
+        TStageViewParams p;
+        p.ShowMask = e.w->ShowMask();
+        p.Gridlines = {false, 0};
+        TRenderer fresh(e.rom());
+        ComposeStageView(fresh, e.place(), p, expected);
+        QCOMPARE(e.w->imgScreen->Image(), ToImage(expected));
+        QVERIFY(e.w->imgScreen->Image() != view);
         QCOMPARE(e.w->UndoStack().count(), 1);
         e.w->UndoStack().undo();
         QCOMPARE(e.bytes(), e.original);
-        QCOMPARE(e.rom().CurrentStage->GetBGPatternTable(), uint8_t(0x0D));
-        QVERIFY(std::equal(e.rom().PatternBuffer.begin(), e.rom().PatternBuffer.end(), e.bytes().begin() + oldAt));
+        QCOMPARE(e.doc().CurrentStage().GetBGPatternTable(), uint8_t(0x0D));
         QCOMPARE(e.w->imgScreen->Image(), view);
     }
 
     void levelSettingsOKWithoutChangesWritesNothing() {
         Editor e;
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         d.show();
         d.pgcPatternTableSettings->setCurrentIndex(3);
         FocusIn(d.txtSpriteChange[3]);
@@ -616,9 +624,9 @@ private slots:
     void levelSettingsDamStageHidesSpriteChangesButWritesThemBack() {
         Editor e;
         QVERIFY(e.w->HandlePageKey(Qt::Key_PageUp, Qt::ShiftModifier));  // stage 2 of level 1: the dam stage
-        QVERIFY(e.rom().CurrentStage->IsDamStage);
+        QVERIFY(e.doc().CurrentStage().IsDamStage);
         const TStageLayout& s = e.folder.game.levels[0].stages[1];
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         d.show();
         QVERIFY(!d.pgcPatternTableSettings->isTabVisible(TfrmLevelSettings::SpriteChangesTab));
         for (int i = 0; i < 3; ++i) QVERIFY(d.pgcPatternTableSettings->isTabVisible(i));
@@ -632,7 +640,7 @@ private slots:
         QCOMPARE(e.at(s.spriteChanges + 2), uint8_t(0x2B));
         e.w->UndoStack().undo();
         // Unchanged boxes write the same bytes back.
-        TfrmLevelSettings again(e.rom(), e.w.get());
+        TfrmLevelSettings again(e.rom(), e.place(), e.w.get());
         again.show();
         again.cmdOK->click();
         LevelSettingsClosed(*e.w, again, true);
@@ -647,13 +655,13 @@ private slots:
             f.game.rom.Byte(s.patTable + 1, 0x25);
             f.dir.Write("game.nes", f.game.rom.bytes);
         });
-        TfrmLevelSettings d(e.rom(), e.w.get());
+        TfrmLevelSettings d(e.rom(), e.place(), e.w.get());
         d.show();
         QCOMPARE(d.scrBGSetting->value(), 0x1F);
         QCOMPARE(d.scrSprSetting->value(), 0x1F);
         QCOMPARE(d.lblBGPatternTable->text(), QString("BG Pattern Table : (1F)"));
         QCOMPARE(d.lblSprPatternTable->text(), QString("Spr Pattern Table : (1F)"));
-        QCOMPARE(d.imgBGPatternTable->Image(), Page(e.rom(), 0x1F, 0));
+        QCOMPARE(d.imgBGPatternTable->Image(), Page(e, 0x1F, 0));
     }
 
     void levelSettingsCommandRunsTheDialog() {
@@ -665,8 +673,8 @@ private slots:
         });
         e.w->Actions().actLevelSettings->trigger();
         QVERIFY(seen);
-        QCOMPARE(e.rom().CurrentStage->GetBGPatternTable(), uint8_t(0x10));
-        QVERIFY(std::equal(e.rom().PatternBuffer.begin(), e.rom().PatternBuffer.end(), e.bytes().begin() + PageOffset(e.rom(), 0x10)));
+        QCOMPARE(e.doc().CurrentStage().GetBGPatternTable(), uint8_t(0x10));
+        QCOMPARE(e.Changed(), (std::vector<TOffset>{e.folder.game.levels[0].stages[0].patTable}));
         QCOMPARE(e.w->UndoStack().undoText(), QString("Level Settings"));
 
         WhenModal<TfrmLevelSettings>(seen, [](TfrmLevelSettings* d) {
@@ -675,7 +683,7 @@ private slots:
         });
         e.w->Actions().actLevelSettings->trigger();
         QVERIFY(seen);
-        QCOMPARE(e.rom().CurrentStage->GetBGPatternTable(), uint8_t(0x10));
+        QCOMPARE(e.doc().CurrentStage().GetBGPatternTable(), uint8_t(0x10));
     }
 };
 

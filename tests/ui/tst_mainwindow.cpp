@@ -147,13 +147,13 @@ private slots:
         e.w->State.LeftBlock = 0x11;
         e.w->State.MiddleBlock = 0x22;
         e.Click(1, 1, Qt::LeftButton);
-        QCOMPARE(e.rom().GetBlock(1, 1), uint8_t(0x11));
+        QCOMPARE(e.rom().GetBlock(e.place(), 1, 1), uint8_t(0x11));
         QVERIFY(e.w->windowTitle().endsWith(" *"));
         e.Click(2, 1, Qt::LeftButton, Qt::ShiftModifier);
-        QCOMPARE(e.rom().GetBlock(2, 1), uint8_t(0x22));
+        QCOMPARE(e.rom().GetBlock(e.place(), 2, 1), uint8_t(0x22));
         e.Click(3, 1, Qt::MiddleButton);
-        QCOMPARE(e.rom().GetBlock(3, 1), uint8_t(0x22));
-        const uint8_t under = e.rom().GetBlock(4, 4);
+        QCOMPARE(e.rom().GetBlock(e.place(), 3, 1), uint8_t(0x22));
+        const uint8_t under = e.rom().GetBlock(e.place(), 4, 4);
         e.Click(4, 4, Qt::MiddleButton, Qt::ShiftModifier);  // picks the middle block, paints nothing
         QCOMPARE(e.w->State.MiddleBlock, under);
         e.Click(4, 4, Qt::RightButton);
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(e.prompt.texts.last(), QString("Changes saved."));
         QVERIFY(!e.w->windowTitle().endsWith(" *"));
         TiNESImage saved(e.folder.Rom().toStdString());
-        QCOMPARE(saved.ReadByte(e.rom().RoomBase() + 8 + 1), uint8_t(0x11));
+        QCOMPARE(saved.ReadByte(e.rom().RoomBaseOf(e.doc().CurrentLevel()) + 8 + 1), uint8_t(0x11));
     }
 
     void dragPaintsEveryCellAsOneStep() {
@@ -173,31 +173,31 @@ private slots:
         for (int c = 1; c < 8; ++c) Move(e.w->imgScreen, Qt::LeftButton, Cell(c, 2).x(), Cell(c, 2).y());
         Move(e.w->imgScreen, Qt::LeftButton, 600, 100);  // outside: nothing, no error
         Release(e.w->imgScreen, Qt::LeftButton, 600, 100);
-        for (int c = 0; c < 8; ++c) QCOMPARE(e.rom().GetBlock(c, 2), uint8_t(0x33));
+        for (int c = 0; c < 8; ++c) QCOMPARE(e.rom().GetBlock(e.place(), c, 2), uint8_t(0x33));
         QCOMPARE(e.w->UndoStack().count(), 1);
         QCOMPARE(e.w->Actions().actUndo->text(), QString("Undo Paint Blocks"));
         e.w->UndoStack().undo();
-        QVERIFY(e.rom().GetBlock(0, 2) != 0x33 || e.rom().GetBlock(7, 2) != 0x33);
+        QVERIFY(e.rom().GetBlock(e.place(), 0, 2) != 0x33 || e.rom().GetBlock(e.place(), 7, 2) != 0x33);
         QVERIFY(!e.rom().Modified());
         QVERIFY(!e.w->windowTitle().endsWith(" *"));
         e.w->UndoStack().redo();
-        for (int c = 0; c < 8; ++c) QCOMPARE(e.rom().GetBlock(c, 2), uint8_t(0x33));
+        for (int c = 0; c < 8; ++c) QCOMPARE(e.rom().GetBlock(e.place(), c, 2), uint8_t(0x33));
     }
 
     void pickerScrollRules() {
         Editor e;  // picker range 0..59
         // Above the picker's maximum: the choice is kept, the picker goes only to its maximum.
-        e.rom().SetBlock(0, 0, 0x50);
+        e.rom().SetBlock(e.place(), 0, 0, 0x50);
         e.Click(0, 0, Qt::RightButton);
         QCOMPARE(e.w->State.LeftBlock, uint8_t(0x50));
         QCOMPARE(e.w->scrTiles->value(), 59);
         // Shown in slots 1..5 (positions first+1..first+4 strictly inside): the picker stays.
         e.w->scrTiles->setValue(10);
-        e.rom().SetBlock(0, 0, 12);
+        e.rom().SetBlock(e.place(), 0, 0, 12);
         e.Click(0, 0, Qt::RightButton);
         QCOMPARE(e.w->scrTiles->value(), 10);
         // The sixth slot: the block comes to the top.
-        e.rom().SetBlock(0, 0, 15);
+        e.rom().SetBlock(e.place(), 0, 0, 15);
         e.Click(0, 0, Qt::RightButton);
         QCOMPARE(e.w->scrTiles->value(), 15);
 
@@ -215,25 +215,25 @@ private slots:
         Editor e;
         e.w->State.TSATile = 0x7E;  // as the TSA editor sets it
         e.w->scrTiles->setValue(4);
-        const TOffset tsa = e.rom().StageTSA();
+        const TOffset tsa = e.rom().TSAOf(e.place().Level, e.place().Stage);
         const uint8_t leftBefore = e.w->State.LeftBlock;
         Press(e.w->imgTiles, Qt::LeftButton, 3 * 16 + 2, 64 + 2 * 16 + 3);  // block 5, tile column 3, tile row 2
         QCOMPARE(e.rom().Image().ReadByte(tsa + 16 * 5 + 4 * 2 + 3), uint8_t(0x7E));
         QCOMPARE(e.w->State.LeftBlock, leftBefore);
-        const uint8_t attr = e.rom().Image().ReadByte(e.rom().StageAttr() + 5);
+        const uint8_t attr = e.rom().Image().ReadByte(e.rom().AttrOf(e.place().Level, e.place().Stage) + 5);
         Press(e.w->imgTiles, Qt::RightButton, 40, 64 + 40);  // bottom right quarter
-        QCOMPARE(int(e.rom().Image().ReadByte(e.rom().StageAttr() + 5) >> 6), ((attr >> 6) + 1) % 4);
+        QCOMPARE(int(e.rom().Image().ReadByte(e.rom().AttrOf(e.place().Level, e.place().Stage) + 5) >> 6), ((attr >> 6) + 1) % 4);
         QCOMPARE(e.w->UndoStack().count(), 2);
         e.w->UndoStack().undo();
         e.w->UndoStack().undo();
-        QCOMPARE(e.rom().Image().ReadByte(e.rom().StageAttr() + 5), attr);
+        QCOMPARE(e.rom().Image().ReadByte(e.rom().AttrOf(e.place().Level, e.place().Stage) + 5), attr);
     }
 
     void objectDraggingSnapsAndHitOrder() {
         Editor e;
         e.w->SetObjectEditingMode();
         QCOMPARE(e.w->StatusPanels[0]->text(), QString("Object Editing Mode"));
-        TEnemy& enemy = e.rom().CurrentStage->Enemies->Items(0);  // screen 0 at (0x20, 0x40)
+        TEnemy& enemy = e.doc().CurrentStage().Enemies->Items(0);  // screen 0 at (0x20, 0x40)
         // Hidden enemies cannot be picked.
         QVERIFY(!e.w->Actions().mnuEnemies->isChecked());
         Press(e.w->imgScreen, Qt::LeftButton, 2 * 0x24, 2 * 0x44);
@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(e.w->Actions().actUndo->text(), QString("Undo Move Enemy"));
 
         // An enemy over a special object is hit first.
-        TSpecObj& obj = e.rom().CurrentStage->SpecObjs->Items(0);  // (0x40, 0x50)
+        TSpecObj& obj = e.doc().CurrentStage().SpecObjs->Items(0);  // (0x40, 0x50)
         enemy.SetX(obj.X());
         enemy.SetY(obj.Y());
         Press(e.w->imgScreen, Qt::LeftButton, 2 * obj.X() + 4, 2 * obj.Y() + 4);
@@ -268,10 +268,10 @@ private slots:
         QCOMPARE(int(obj.X()), 0x70);
         QCOMPARE(int(obj.Y()), 0x60);
         e.w->UndoStack().undo();
-        QCOMPARE(int(e.rom().CurrentStage->SpecObjs->Items(0).X()), 0x40);
+        QCOMPARE(int(e.doc().CurrentStage().SpecObjs->Items(0).X()), 0x40);
 
         // Hidden special objects cannot be picked either.
-        const TSpecObj& restored = e.rom().CurrentStage->SpecObjs->Items(0);
+        const TSpecObj& restored = e.doc().CurrentStage().SpecObjs->Items(0);
         e.w->Actions().mnuSpecialObjects->setChecked(false);
         Press(e.w->imgScreen, Qt::LeftButton, 2 * restored.X() + 4, 2 * restored.Y() + 4);
         QCOMPARE(int(e.w->State.DragKind), int(TDragKind::None));
@@ -297,9 +297,9 @@ private slots:
         // Delete and properties take only what is shown.
         e.w->SetObjectEditingMode();
         e.w->Actions().mnuEnemies->setChecked(false);
-        const int before = e.rom().CurrentStage->Enemies->Count();
+        const int before = e.doc().CurrentStage().Enemies->Count();
         Press(e.w->imgScreen, Qt::RightButton, 2 * 0x24, 2 * 0x44, Qt::ControlModifier);
-        QCOMPARE(e.rom().CurrentStage->Enemies->Count(), before);
+        QCOMPARE(e.doc().CurrentStage().Enemies->Count(), before);
         QVERIFY(!e.prompt.texts.contains("Are you sure that you wish to delete this enemy?"));
     }
 
@@ -307,38 +307,38 @@ private slots:
         Editor e(StandardLevels(), 5);
         e.w->SetObjectEditingMode();
         e.w->Actions().mnuEnemies->setChecked(true);
-        const int before = e.rom().CurrentStage->Enemies->Count();
+        const int before = e.doc().CurrentStage().Enemies->Count();
         e.prompt.answers = {TAnswer::No};
         Press(e.w->imgScreen, Qt::RightButton, 2 * 0x24, 2 * 0x44, Qt::ControlModifier);
         QCOMPARE(e.prompt.texts.last(), QString("Are you sure that you wish to delete this enemy?"));
-        QCOMPARE(e.rom().CurrentStage->Enemies->Count(), before);
+        QCOMPARE(e.doc().CurrentStage().Enemies->Count(), before);
         e.prompt.answers = {TAnswer::Yes};
         Press(e.w->imgScreen, Qt::RightButton, 2 * 0x24, 2 * 0x44, Qt::ControlModifier);
-        QCOMPARE(e.rom().CurrentStage->Enemies->Count(), before - 1);
+        QCOMPARE(e.doc().CurrentStage().Enemies->Count(), before - 1);
         QCOMPARE(e.w->State.DragIndex, -1);
 
         e.w->SetMapEditingMode();
         e.w->Actions().actAddEnemy->trigger();  // back to 5 of 5
-        QCOMPARE(e.rom().CurrentStage->Enemies->Count(), before);
+        QCOMPARE(e.doc().CurrentStage().Enemies->Count(), before);
         QCOMPARE(int(e.w->State.EditMode), int(TEditMode::Object));  // AutoObjMode is on by default
         e.w->Actions().actAddEnemy->trigger();
         QVERIFY(e.prompt.texts.last().startsWith("You have reached the maximum allowed amount of enemies in the ROM."));
         QCOMPARE(e.w->UndoStack().count(), 2);
         e.w->UndoStack().undo();
         e.w->UndoStack().undo();
-        QCOMPARE(e.rom().CurrentStage->Enemies->Count(), before);
-        QVERIFY(e.rom().CurrentStage->Enemies->Items(0).X() == 0x20);
+        QCOMPARE(e.doc().CurrentStage().Enemies->Count(), before);
+        QVERIFY(e.doc().CurrentStage().Enemies->Items(0).X() == 0x20);
     }
 
     void glitchedStagesRefuseEditing() {
         Editor e;
         e.Key(Qt::Key_PageUp, Qt::ShiftModifier);  // stage 2 of level 1 is glitched
-        QCOMPARE(e.rom().StageIndex, 1);
-        const uint8_t before = e.rom().GetBlock(0, 0);
+        QCOMPARE(e.doc().StageIndex(), 1);
+        const uint8_t before = e.rom().GetBlock(e.place(), 0, 0);
         e.w->State.LeftBlock = before ^ 1;
         e.Click(0, 0, Qt::LeftButton);
         QCOMPARE(e.prompt.texts.last(), QString("Quillborn currently does not have editing support for this stage."));
-        QCOMPARE(e.rom().GetBlock(0, 0), before);
+        QCOMPARE(e.rom().GetBlock(e.place(), 0, 0), before);
         // Its own MaxTiles ($20) sets the picker's range.
         QCOMPARE(e.w->scrTiles->maximum(), 0x20 - 5);
     }
@@ -346,31 +346,31 @@ private slots:
     void pageKeysWrapAndTheWorldMapCycle() {
         Editor e;
         e.Key(Qt::Key_PageDown);
-        QCOMPARE(e.rom().LevelIndex, 1);  // the first wraps to the last
+        QCOMPARE(e.doc().LevelIndex(), 1);  // the first wraps to the last
         e.Key(Qt::Key_PageUp);
-        QCOMPARE(e.rom().LevelIndex, 0);  // the last wraps to the first
+        QCOMPARE(e.doc().LevelIndex(), 0);  // the last wraps to the first
 
         // Level 1 has a world map and two stages: stage 1 -> world -> stage 2 going down.
         e.Key(Qt::Key_PageDown, Qt::ShiftModifier);
         QVERIFY(e.w->WorldView);
         QCOMPARE(e.w->imgScreen->height(), 512);
         QCOMPARE(e.w->StatusPanels[1]->text(), QString("Level: 1"));
-        QCOMPARE(e.rom().CurrentLevel->WorldScreen, 0);
+        QCOMPARE(e.doc().WorldScreen, 0);
         e.Key(Qt::Key_PageDown, Qt::ShiftModifier);
         QVERIFY(!e.w->WorldView);
-        QCOMPARE(e.rom().StageIndex, 1);
+        QCOMPARE(e.doc().StageIndex(), 1);
         QCOMPARE(e.w->imgScreen->height(), 384);
         e.Key(Qt::Key_PageUp, Qt::ShiftModifier);  // from the last stage up: the world map
         QVERIFY(e.w->WorldView);
         e.Key(Qt::Key_PageUp, Qt::ShiftModifier);  // and on to the first stage
         QVERIFY(!e.w->WorldView);
-        QCOMPARE(e.rom().StageIndex, 0);
+        QCOMPARE(e.doc().StageIndex(), 0);
 
         // World scroll bars pick world screens; presses there edit nothing.
         e.Key(Qt::Key_PageDown, Qt::ShiftModifier);
         e.w->scrLevel->setValue(1);
         e.w->scrLevelV->setValue(1);
-        QCOMPARE(e.rom().CurrentLevel->WorldScreen, 3);
+        QCOMPARE(e.doc().WorldScreen, 3);
         e.Click(0, 0, Qt::LeftButton);
         QVERIFY(!e.rom().Modified());
 
@@ -378,7 +378,7 @@ private slots:
         e.Key(Qt::Key_PageUp);
         QVERIFY(!e.w->WorldView);
         e.Key(Qt::Key_PageDown, Qt::ShiftModifier);
-        QCOMPARE(e.rom().StageIndex, 0);
+        QCOMPARE(e.doc().StageIndex(), 0);
         QVERIFY(!e.w->WorldView);
     }
 
@@ -388,11 +388,11 @@ private slots:
         e.w->State.LeftBlock = 0x3C;
         e.Click(5, 3, Qt::LeftButton);
         e.Key(Qt::Key_PageUp);
-        QCOMPARE(e.rom().LevelIndex, 1);
+        QCOMPARE(e.doc().LevelIndex(), 1);
         e.w->UndoStack().undo();
-        QCOMPARE(e.rom().LevelIndex, 0);
-        QCOMPARE(e.rom().Screen, 2);
-        QVERIFY(e.rom().GetBlock(5, 3) != 0x3C);
+        QCOMPARE(e.doc().LevelIndex(), 0);
+        QCOMPARE(e.doc().Screen(), 2);
+        QVERIFY(e.rom().GetBlock(e.place(), 5, 3) != 0x3C);
         QCOMPARE(e.w->StatusPanels[1]->text(), QString("Level: 1-1 Screen: 02 Screen ID: 02"));
     }
 

@@ -86,14 +86,14 @@ private slots:
             QCOMPARE(e.w->imgScreen->Scaled().size(), l.Screen.size());
 
             // A click in cell (5, 3) paints that cell.
-            e.w->State.LeftBlock = static_cast<uint8_t>(e.rom().GetBlock(5, 3) ^ 0x11);
-            const uint8_t left = e.rom().GetBlock(4, 3), above = e.rom().GetBlock(5, 2);
+            e.w->State.LeftBlock = static_cast<uint8_t>(e.rom().GetBlock(e.place(), 5, 3) ^ 0x11);
+            const uint8_t left = e.rom().GetBlock(e.place(), 4, 3), above = e.rom().GetBlock(e.place(), 5, 2);
             const QPoint cell(z * (5 * 32 + 31), z * (3 * 32));  // the cell's last column, first row
             Press(e.w->imgScreen, Qt::LeftButton, cell.x(), cell.y());
             Release(e.w->imgScreen, Qt::LeftButton, cell.x(), cell.y());
-            QCOMPARE(e.rom().GetBlock(5, 3), e.w->State.LeftBlock);
-            QCOMPARE(e.rom().GetBlock(4, 3), left);
-            QCOMPARE(e.rom().GetBlock(5, 2), above);
+            QCOMPARE(e.rom().GetBlock(e.place(), 5, 3), e.w->State.LeftBlock);
+            QCOMPARE(e.rom().GetBlock(e.place(), 4, 3), left);
+            QCOMPARE(e.rom().GetBlock(e.place(), 5, 2), above);
 
             // The picker's third cell chooses the third block shown.
             Press(e.w->imgTiles, Qt::MiddleButton, z * 10, z * (2 * 32 + 5));
@@ -102,12 +102,12 @@ private slots:
             // An enemy dragged to picture point (0x67, 0x45) lands snapped at (0x60, 0x44).
             e.w->SetObjectEditingMode();
             e.w->Actions().mnuEnemies->setChecked(true);
-            const TEnemy& enemy = e.rom().CurrentStage->Enemies->Items(0);
+            const TEnemy& enemy = e.doc().CurrentStage().Enemies->Items(0);
             Press(e.w->imgScreen, Qt::LeftButton, z * (enemy.X() + 3), z * (enemy.Y() + 3));
             Move(e.w->imgScreen, Qt::LeftButton, z * 0x67, z * 0x45);
             Release(e.w->imgScreen, Qt::LeftButton, z * 0x67, z * 0x45);
-            QCOMPARE(int(e.rom().CurrentStage->Enemies->Items(0).X()), 0x60);
-            QCOMPARE(int(e.rom().CurrentStage->Enemies->Items(0).Y()), 0x44);
+            QCOMPARE(int(e.doc().CurrentStage().Enemies->Items(0).X()), 0x60);
+            QCOMPARE(int(e.doc().CurrentStage().Enemies->Items(0).Y()), 0x44);
 
             // The TSA editor's sheet follows the zoom.
             e.w->Actions().actTSAEditor->trigger();

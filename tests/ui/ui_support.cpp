@@ -69,6 +69,10 @@ void TOpenEditor::Open(const std::function<void(TProgramFolder&)>& prepare, bool
 
 TROMData& TOpenEditor::rom() { return *w->Model(); }
 
+TDocument& TOpenEditor::doc() { return *w->Document(); }
+
+const TScreenRef& TOpenEditor::place() { return doc().Place(); }
+
 const std::vector<uint8_t>& TOpenEditor::bytes() { return rom().Image().Data(); }
 
 std::vector<TOffset> TOpenEditor::Changed() {

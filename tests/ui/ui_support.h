@@ -39,6 +39,8 @@ struct TProgramFolder {
 
 class TfrmEditorMain;
 class TROMData;
+class TDocument;
+struct TScreenRef;
 
 // A main window with the fixture game open. A test's own fixture derives from it, installs its
 // prompter as a member, and calls Open() in its constructor, so every prompt of the window is answered.
@@ -48,6 +50,9 @@ struct TOpenEditor {
     // prepare may change the program folder's files before the window opens them.
     void Open(const std::function<void(TProgramFolder&)>& prepare = nullptr, bool show = true);
     TROMData& rom();
+    TDocument& doc();
+    // What the user looks at: level, stage and screen.
+    const TScreenRef& place();
     const std::vector<uint8_t>& bytes();
     // Offsets whose bytes differ from the image as opened.
     std::vector<TOffset> Changed();
