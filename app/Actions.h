@@ -34,6 +34,21 @@ struct TActions {
     QAction* actAbout = nullptr;
     QAction* actUndo = nullptr;
     QAction* actRedo = nullptr;
+    // Areas: the select and fill tools, the clipboard, replace, stamps.
+    QAction* actSelectMode = nullptr;  // S
+    QAction* actFillMode = nullptr;    // F
+    QAction* actCut = nullptr;
+    QAction* actCopy = nullptr;
+    QAction* actPaste = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actSelectAll = nullptr;
+    QAction* actCancelArea = nullptr;  // Escape: the selection or the floating paste goes
+    QAction* actReplace = nullptr;
+    QAction* actUseAsStamp = nullptr;
+    QAction* actSaveStamp = nullptr;
+    QAction* actWhereUsed = nullptr;
+    QAction* mnuObjectsInSelection = nullptr;
+    QMenu* mnuStamps = nullptr;  // the saved stamps, filled when it opens
     // Menu items that are no toolbar commands.
     QAction* mnuLaunchAssociatedEmulator = nullptr;
     QAction* mnuExit = nullptr;
@@ -44,6 +59,8 @@ struct TActions {
     QAction* mnuZoom[4] = {};         // mnuZoom1x..mnuZoom4x, the View menu's Zoom submenu
     QAction* actZoomIn = nullptr;     // Ctrl+= and Ctrl++
     QAction* actZoomOut = nullptr;    // Ctrl+-
+    QAction* mnuOneScreen = nullptr;  // View > Stage Layout
+    QAction* mnuWholeStage = nullptr;
 };
 
 // The commands, owned by owner; those that need an open ROM are added to romActions. Undo and redo

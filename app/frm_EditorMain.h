@@ -1,38 +1,89 @@
 #pragma once
-// The main window: the views (TEditorWindow) with the ROM's files on top (open, save, close, drops,
-// recent files, backups before saving) and the commands that open the dialogs and tool windows.
+// The main window, composed of parts that each own one concern: the views (TViewPart), the edit
+// commands (TEditCommands), the file commands (TFileCommands) and the dialog commands (TDialogCommands).
+// The window holds what they share (TEditorContext), the menus and the toolbar, and takes the window
+// system's events: closing, drops, Page Up and Page Down before any control.
 
-#include "app/EditorWindow.h"
+#include <QMainWindow>
+#include <memory>
 
-class TfrmEditorMain : public TEditorWindow {
+#include "app/DialogCommands.h"
+#include "app/EditCommands.h"
+#include "app/EditorContext.h"
+#include "app/FileCommands.h"
+#include "app/ViewPart.h"
+
+class TfrmEditorMain : public QMainWindow {
     Q_OBJECT
-public:
-    // programFolder: where options.ini, Data/ and Backups/ live (the executable's folder).
-    explicit TfrmEditorMain(const QString& programFolder, QWidget* parent = nullptr);
+    // First: the references below are bound to them.
+    TEditorContext c_;
+    std::unique_ptr<TViewPart> view_;
+    std::unique_ptr<TEditCommands> edits_;
+    std::unique_ptr<TFileCommands> files_;
+    std::unique_ptr<TDialogCommands> dialogs_;
 
-    void OpenROM(const QString& romPath, QString dataPath, bool autoCheck);
-    bool CloseROM(bool appClosing);  // false when the user cancelled or a save failed
-    void SaveROMCommand();
-    // Files dropped on the window: the first opens as a ROM.
-    bool DropFiles(const QList<QUrl>& urls);
-    void LaunchEmulator();
-    // What follows the Preferences' OK.
-    void AfterPreferences();
+public:
+    // programFolder: the executable's folder; it decides the layout (files/paths.h).
+    explicit TfrmEditorMain(const QString& programFolder, QWidget* parent = nullptr);
+    ~TfrmEditorMain() override;
+
+    // ---- The parts ----
+    TViewPart& View() { return *view_; }
+    TEditCommands& Edits() { return *edits_; }
+    TFileCommands& Files() { return *files_; }
+    TDialogCommands& Dialogs() { return *dialogs_; }
+
+    // ---- The program-wide references ----
+    TDocument* Document() const { return c_.Doc.get(); }
+    TROMData* Model() const { return c_.Model(); }
+    QUndoStack& UndoStack() { return c_.Doc->UndoStack(); }
+    TEditorConfig& Settings() const { return *c_.Settings; }
+    QString ProgramFolder() const { return c_.ProgramFolder; }
+    const TAppPaths& Paths() const { return c_.Paths; }
+    const TActions& Actions() const { return c_.Act; }
+
+    // ---- What the parts do, by the names the window's commands have always had ----
+    void OpenROM(const QString& romPath, const QString& dataPath, bool autoCheck) { files_->OpenROM(romPath, dataPath, autoCheck); }
+    bool CloseROM(bool appClosing) { return files_->CloseROM(appClosing); }
+    void SaveROMCommand() { files_->SaveROMCommand(); }
+    bool DropFiles(const QList<QUrl>& urls) { return files_->DropFiles(urls); }
+    void LaunchEmulator() { files_->LaunchEmulator(); }
+    void AfterPreferences() { dialogs_->AfterPreferences(); }
+    void RefreshTitle() { ::RefreshTitle(c_); }
+    void UpdateEmulatorMenuItem() { ::UpdateEmulatorMenuItem(c_); }
+    bool HandlePageKey(int key, Qt::KeyboardModifiers modifiers) { return view_->HandlePageKey(key, modifiers); }
+    void GoToStage(int stage) { view_->GoToStage(stage); }
+    void RefreshGraphics() { view_->RefreshGraphics(); }
+    void RedrawView() { view_->RedrawView(); }
+    uint8_t ShowMask() const { return view_->ShowMask(); }
+    void SetMapEditingMode() { edits_->SetMapEditingMode(); }
+    void SetObjectEditingMode() { edits_->SetObjectEditingMode(); }
+    int Zoom() const { return view_->Zoom(); }
+    void SetZoom(int zoom) { view_->SetZoom(zoom); }
+    bool ZoomFits(int zoom) const { return view_->ZoomFits(zoom); }
+    QSize WindowSizeAt(int zoom) const { return view_->WindowSizeAt(zoom); }
+    void TallLayout() { view_->TallLayout(); }
+
+    // Controls and state, public for the tests.
+    TImageView*& imgScreen;
+    TImageView*& imgTiles;
+    QScrollBar*& scrLevel;
+    QScrollBar*& scrLevelV;
+    QScrollBar*& scrTiles;
+    QToolBar*& tlbToolbar;
+    QLabel* (&StatusPanels)[3];
+    TEditorState& State;
+    bool& WorldView;
+    int& EnemyView;
+    QPointer<TfrmTSA>& TSAEditor;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
-
-private:
-    void ConnectFileCommands();      // Open ROM, Save, Close, Recent, Backup Manager, Distribute Hack, emulator
-    void ConnectGraphicsCommands();  // TSA Editor, Palette Editor, Solidity Editor, Level Settings
-    void ConnectInfoCommands();      // Preferences, Go To Stage, Level Map, File Properties, Keyboard Layout, About, Debug ROM Viewer
-    void OpenROMCommand();
-    void OpenRecent(int slot);
-    void OpenTSAEditor();
-    // Asks whether to save a modified ROM first; false when the user cancels or the save fails.
-    bool SaveChangesFirst(TButtons buttons);
-    // The chosen palette file, else (reported when it cannot be read) the built-in colours.
-    bool LoadPalette(TROMData& model);
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 };
+
+// The build-time switch that shows the Debug ROM Viewer's menu item.
+extern const bool DebugBuild;

@@ -47,13 +47,31 @@ TActions CreateEditorActions(QWidget* owner, QUndoGroup& undo, std::vector<QActi
     NewAction(a.actProperties, "actProperties", "File Properties", "", QKeySequence("Ctrl+R"), true);
     NewAction(a.actSetMapEditingMode, "actSetMapEditingMode", "Map Editing Mode", "Map Editing Mode", QKeySequence("F2"), true);
     NewAction(a.actObjectEditingMode, "actObjectEditingMode", "Object Editing Mode", "Object Editing Mode", QKeySequence("F3"), true);
-    a.actSetMapEditingMode->setCheckable(true);
-    a.actObjectEditingMode->setCheckable(true);
+    NewAction(a.actSelectMode, "actSelectMode", "Select Mode", "Select an area of blocks", QKeySequence("S"), true);
+    NewAction(a.actFillMode, "actFillMode", "Fill Mode", "Fill connected blocks with the Left block", QKeySequence("F"), true);
     a.actSetMapEditingMode->setIcon(GlyphIcon("M", QColor(0x30, 0x80, 0x30)));
     a.actObjectEditingMode->setIcon(GlyphIcon("O", QColor(0xA0, 0x40, 0x30)));
+    a.actSelectMode->setIcon(GlyphIcon("S", QColor(0x30, 0x70, 0xB0)));
+    a.actFillMode->setIcon(GlyphIcon("F", QColor(0xB0, 0x70, 0x20)));
     auto* modes = new QActionGroup(owner);
-    modes->addAction(a.actSetMapEditingMode);
-    modes->addAction(a.actObjectEditingMode);
+    for (QAction* mode : {a.actSetMapEditingMode, a.actObjectEditingMode, a.actSelectMode, a.actFillMode}) {
+        mode->setCheckable(true);
+        modes->addAction(mode);
+    }
+    // Keys of the map alone: letters and the clipboard's keys must reach a dialog's text boxes.
+    for (QAction* key : {a.actSelectMode, a.actFillMode}) key->setShortcutContext(Qt::WindowShortcut);
+    NewAction(a.actCut, "actCut", "Cut", "Copies the selection and fills it with the Middle block", QKeySequence::Cut, true);
+    NewAction(a.actCopy, "actCopy", "Copy", "Copies the selected blocks", QKeySequence::Copy, true);
+    NewAction(a.actPaste, "actPaste", "Paste", "Places the copied blocks where you click", QKeySequence::Paste, true);
+    NewAction(a.actDelete, "actDelete", "Delete", "Fills the selection with the Middle block", QKeySequence::Delete, true);
+    NewAction(a.actSelectAll, "actSelectAll", "Select All", "Selects every block of the screen or stage shown", QKeySequence::SelectAll, true);
+    NewAction(a.actCancelArea, "actCancelArea", "Cancel Selection", "Clears the selection or drops the floating paste", QKeySequence("Escape"), true);
+    NewAction(a.actReplace, "actReplace", "Replace Block...", "Replaces every use of one block by another", QKeySequence("Ctrl+H"), true);
+    NewAction(a.actUseAsStamp, "actUseAsStamp", "Use as Stamp", "The selection or the clipboard becomes the brush", QKeySequence("Ctrl+Shift+B"), true);
+    NewAction(a.actSaveStamp, "actSaveStamp", "Save Stamp...", "Keeps the stamp by name", QKeySequence(), true);
+    NewAction(a.actWhereUsed, "actWhereUsed", "Where Used...", "The screens and stages that use the Left block, and the unused blocks",
+              QKeySequence("Ctrl+U"), true);
+    for (QAction* key : {a.actCut, a.actCopy, a.actPaste, a.actDelete, a.actSelectAll, a.actCancelArea}) key->setShortcutContext(Qt::WindowShortcut);
     NewAction(a.actAddEnemy, "actAddEnemy", "Add New Enemy", "Add New Enemy", QKeySequence("F4"), true)
         ->setIcon(GlyphIcon("+", QColor(0xC0, 0x30, 0x30)));
     NewAction(a.actEnableGridlines, "actEnableGridlines", "Gridlines", "", QKeySequence("Shift+F5"), true);
@@ -115,16 +133,31 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     file->addAction(a.actProperties);
     item(file, a.mnuLaunchAssociatedEmulator, "mnuLaunchAssociatedEmulator", "Launch Associated Emulator")->setShortcut(QKeySequence("F12"));
     file->addSeparator();
-    item(file, a.mnuExit, "mnuExit", "Exit")->setShortcut(QKeySequence("Ctrl+X"));
+    item(file, a.mnuExit, "mnuExit", "Exit")->setShortcut(QKeySequence("Ctrl+Q"));
 
     QMenu* edit = menu("mnuEdit", "&Edit");
     edit->addAction(a.actUndo);
     edit->addAction(a.actRedo);
     edit->addSeparator();
+    edit->addAction(a.actCut);
+    edit->addAction(a.actCopy);
+    edit->addAction(a.actPaste);
+    edit->addAction(a.actDelete);
+    edit->addAction(a.actSelectAll);
+    item(edit, a.mnuObjectsInSelection, "mnuObjectsInSelection", "Objects in Selection")->setCheckable(true);
+    edit->addAction(a.actReplace);
+    edit->addSeparator();
+    edit->addAction(a.actUseAsStamp);
+    edit->addAction(a.actSaveStamp);
+    edit->addAction(a.actWhereUsed);
+    edit->addSeparator();
     edit->addAction(a.actSetMapEditingMode);
     edit->addAction(a.actObjectEditingMode);
+    edit->addAction(a.actSelectMode);
+    edit->addAction(a.actFillMode);
     edit->addSeparator();
     edit->addAction(a.actAddEnemy);
+    owner->addAction(a.actCancelArea);
 
     QMenu* view = menu("mnuView", "&View");
     item(view, a.mnuEnemies, "mnuEnemies", "Enemies")->setShortcut(QKeySequence("Shift+F2"));
@@ -144,6 +177,18 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     }
     a.mnuSpriteViews[0]->setChecked(true);
     view->addSeparator();
+    QMenu* layout = view->addMenu("Stage Layout");
+    layout->setObjectName("mnuStageLayout");
+    auto* layouts = new QActionGroup(owner);
+    item(layout, a.mnuOneScreen, "mnuOneScreen", "One Screen");
+    item(layout, a.mnuWholeStage, "mnuWholeStage", "Whole Stage");
+    for (QAction* choice : {a.mnuOneScreen, a.mnuWholeStage}) {
+        choice->setCheckable(true);
+        layouts->addAction(choice);
+    }
+    a.mnuOneScreen->setChecked(true);
+    a.mnuStamps = view->addMenu("Stamps");
+    a.mnuStamps->setObjectName("mnuStamps");
     QMenu* zoom = view->addMenu("Zoom");
     zoom->setObjectName("mnuZoom");
     auto* zooms = new QActionGroup(owner);
@@ -188,7 +233,8 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     help->addAction(a.actAbout);
 
     // The check-mark items show no icon in the menu.
-    for (QAction* checked : {a.actSetMapEditingMode, a.actObjectEditingMode, a.actEnableGridlines}) checked->setIconVisibleInMenu(false);
+    for (QAction* checked : {a.actSetMapEditingMode, a.actObjectEditingMode, a.actSelectMode, a.actFillMode, a.actEnableGridlines})
+        checked->setIconVisibleInMenu(false);
 }
 
 void FillEditorToolbar(QToolBar* tlbToolbar, const TActions& actions) {
@@ -213,5 +259,7 @@ void FillEditorToolbar(QToolBar* tlbToolbar, const TActions& actions) {
     tlbToolbar->addSeparator();
     add(a.actSetMapEditingMode);
     add(a.actObjectEditingMode);
+    add(a.actSelectMode);
+    add(a.actFillMode);
     add(a.actAddEnemy);
 }

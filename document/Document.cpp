@@ -35,9 +35,20 @@ private:
 
 }  // namespace
 
-TEditTransaction::TEditTransaction(TEditTransaction&& other) noexcept : document_(other.document_), id_(other.id_) {
+TEditTransaction::TEditTransaction(TDocument* document, int id)
+    : document_(document), id_(id), exceptions_(std::uncaught_exceptions()) {}
+
+TEditTransaction::TEditTransaction(TEditTransaction&& other) noexcept
+    : document_(other.document_), id_(other.id_), exceptions_(other.exceptions_) {
     other.document_ = nullptr;
     other.id_ = 0;
+}
+
+TEditTransaction::~TEditTransaction() {
+    if (std::uncaught_exceptions() > exceptions_)
+        Rollback();
+    else
+        Commit();
 }
 
 TEditTransaction& TEditTransaction::operator=(TEditTransaction&& other) noexcept {
@@ -45,6 +56,7 @@ TEditTransaction& TEditTransaction::operator=(TEditTransaction&& other) noexcept
         Commit();
         document_ = other.document_;
         id_ = other.id_;
+        exceptions_ = other.exceptions_;
         other.document_ = nullptr;
         other.id_ = 0;
     }
@@ -53,6 +65,12 @@ TEditTransaction& TEditTransaction::operator=(TEditTransaction&& other) noexcept
 
 void TEditTransaction::Commit() {
     if (document_) document_->Commit(id_);
+    document_ = nullptr;
+    id_ = 0;
+}
+
+void TEditTransaction::Rollback() {
+    if (document_) document_->Rollback(id_);
     document_ = nullptr;
     id_ = 0;
 }
@@ -107,6 +125,7 @@ TEditTransaction TDocument::Edit(const QString& name, TChanges kind) {
     editKind_ = kind;
     editPlace_ = Place();
     editObjects_ = model_->CaptureObjects();
+    editModified_ = model_->Modified();
     model_->Image().BeginRecording();
     return TEditTransaction(this, openId_);
 }
@@ -125,6 +144,15 @@ void TDocument::Commit(int id) {
     undoStack_.push(new TEditCommand(*this, editName_, std::move(changes), std::move(editObjects_), std::move(after), objectsChanged,
                                      editPlace_));
     emit changed(editKind_, editPlace_);
+}
+
+void TDocument::Rollback(int id) {
+    if (id == 0 || id != openId_) return;
+    openId_ = 0;
+    const std::vector<TByteChange> changes = model_->Image().EndRecording();
+    model_->Image().ApplyChanges(changes, true);
+    model_->RestoreObjects(editObjects_);
+    model_->SetModified(editModified_);
 }
 
 bool TDocument::Save() {

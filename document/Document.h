@@ -22,7 +22,8 @@ using TChanges = int;  // a set of TChange bits
 class TDocument;
 
 // One named undo step. Every byte the image writes and every change of the object lists while it is
-// open belongs to it; it is pushed when it ends (Commit or destruction) and dropped when nothing changed.
+// open belongs to it; it is pushed when it ends (Commit, or destruction) and dropped when nothing
+// changed. Left by an exception, or rolled back, it takes back everything it wrote and pushes nothing.
 // Opening another transaction commits the open one first.
 class TEditTransaction {
 public:
@@ -31,16 +32,18 @@ public:
     TEditTransaction& operator=(TEditTransaction&& other) noexcept;
     TEditTransaction(const TEditTransaction&) = delete;
     TEditTransaction& operator=(const TEditTransaction&) = delete;
-    ~TEditTransaction() { Commit(); }
+    ~TEditTransaction();
 
     void Commit();
+    void Rollback();
     bool Open() const;
 
 private:
     friend class TDocument;
-    TEditTransaction(TDocument* document, int id) : document_(document), id_(id) {}
+    TEditTransaction(TDocument* document, int id);
     TDocument* document_ = nullptr;
     int id_ = 0;
+    int exceptions_ = 0;  // uncaught exceptions when it began: more at its end means it is left by one
 };
 
 class TDocument : public QObject {
@@ -94,6 +97,7 @@ signals:
 private:
     friend class TEditTransaction;
     void Commit(int id);
+    void Rollback(int id);
 
     std::unique_ptr<TROMData> model_;
     std::unique_ptr<TRenderer> renderer_;
@@ -105,4 +109,5 @@ private:
     TChanges editKind_ = 0;
     TEditPlace editPlace_;
     TObjectState editObjects_;
+    bool editModified_ = false;
 };

@@ -101,6 +101,10 @@ void TEditorConfig::LoadSettings() {
     iconTrans_ = ini.ReadBool("General", "IconTrans", false);
     iconOpaque_ = ReadByteSetting(ini, "IconOpaque", DefaultIconOpaque);
     zoom_ = std::clamp(static_cast<int>(ReadByteSetting(ini, "Zoom", DefaultZoom)), MinZoom, MaxZoom);
+    wholeStage_ = ini.ReadString("General", "StageLayout", "OneScreen") == "WholeStage";
+    windowWidth_ = std::clamp(ini.ReadInteger("General", "WindowWidth", 0), 0, 1 << 15);
+    windowHeight_ = std::clamp(ini.ReadInteger("General", "WindowHeight", 0), 0, 1 << 15);
+    objectsInSelection_ = ini.ReadBool("General", "ObjectsInSelection", false);
 
     showGridlines_ = gridlines_;
     PurgeRecentFiles();
@@ -146,6 +150,10 @@ bool TEditorConfig::SaveSettings() {
     ini.WriteBool("General", "IconTrans", iconTrans_);
     ini.WriteInteger("General", "IconOpaque", iconOpaque_);
     ini.WriteInteger("General", "Zoom", zoom_);
+    ini.WriteString("General", "StageLayout", wholeStage_ ? "WholeStage" : "OneScreen");
+    ini.WriteInteger("General", "WindowWidth", windowWidth_);
+    ini.WriteInteger("General", "WindowHeight", windowHeight_);
+    ini.WriteBool("General", "ObjectsInSelection", objectsInSelection_);
 
     if (!ini.SaveToFile(settingsFileName_)) {
         // The settings in memory stay as they are and still count as unsaved.

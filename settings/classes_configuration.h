@@ -75,6 +75,13 @@ public:
     uint8_t IconOpaque() const { return iconOpaque_; }
     // How many screen pixels a picture pixel takes in the views, 1 to 4.
     int Zoom() const { return zoom_; }
+    // The stage view: every screen of the stage at once, or the one screen (the default).
+    bool WholeStage() const { return wholeStage_; }
+    // The main window's size while it shows the whole stage (0: not chosen yet).
+    int WindowWidth() const { return windowWidth_; }
+    int WindowHeight() const { return windowHeight_; }
+    // Copy, cut and paste take the enemies and special objects inside the selection along.
+    bool ObjectsInSelection() const { return objectsInSelection_; }
     bool DisableEnemyDeletePrompt() const { return disableEnemyDeletePrompt_; }
 
     // Every setter marks the settings modified, changed value or not.
@@ -103,6 +110,9 @@ public:
     void SetIconTrans(bool v) { iconTrans_ = v; modified_ = true; }
     void SetIconOpaque(uint8_t v) { iconOpaque_ = v; modified_ = true; }
     void SetZoom(int v) { zoom_ = std::clamp(v, MinZoom, MaxZoom); modified_ = true; }
+    void SetWholeStage(bool v) { wholeStage_ = v; modified_ = true; }
+    void SetWindowSize(int w, int h) { windowWidth_ = std::clamp(w, 0, 1 << 15); windowHeight_ = std::clamp(h, 0, 1 << 15); modified_ = true; }
+    void SetObjectsInSelection(bool v) { objectsInSelection_ = v; modified_ = true; }
     void SetDisableEnemyDeletePrompt(bool v) { disableEnemyDeletePrompt_ = v; modified_ = true; }
 
     // Defaults of the settings that have one.
@@ -144,6 +154,9 @@ private:
     bool iconTrans_ = false;
     uint8_t iconOpaque_ = DefaultIconOpaque;
     int zoom_ = DefaultZoom;
+    bool wholeStage_ = false;
+    int windowWidth_ = 0, windowHeight_ = 0;
+    bool objectsInSelection_ = false;
     bool disableEnemyDeletePrompt_ = false;
 
     std::string programFolder_;

@@ -98,7 +98,8 @@ TEST_F(EditorConfigTest, FreshStartWritesEveryKeyWithDefaultsInOrder) {
     EXPECT_EQ(ini.Keys("General"),
               Slots({"Palette", "Gridlines", "DispMidLeftText", "DataFile", "EmulatorPath", "EmuFileSettings", "Backup",
                      "EmuDisplaySaveWarning", "LastPalTilEd", "LastPalTSA", "LastPalTitle", "MapperWarnings", "AutoCheck",
-                     "DisableEnemyDeletePrompt", "AutoObjMode", "IconTrans", "IconOpaque", "Zoom"}));
+                     "DisableEnemyDeletePrompt", "AutoObjMode", "IconTrans", "IconOpaque", "Zoom", "StageLayout",
+                     "WindowWidth", "WindowHeight", "ObjectsInSelection"}));
     EXPECT_EQ(ini.Keys("Recent"), Slots({"RecentFile0", "RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4"}));
     EXPECT_EQ(ini.Keys("IPS"), Slots({"Original", "Output"}));
 
@@ -118,7 +119,9 @@ TEST_F(EditorConfigTest, FreshStartWritesEveryKeyWithDefaultsInOrder) {
         {"General", "LastPalTilEd", "0"}, {"General", "LastPalTSA", "0"}, {"General", "LastPalTitle", "0"},
         {"General", "MapperWarnings", "1"}, {"General", "AutoCheck", "1"}, {"General", "DisableEnemyDeletePrompt", "0"},
         {"General", "AutoObjMode", "1"}, {"General", "IconTrans", "0"}, {"General", "IconOpaque", "200"},
-        {"General", "Zoom", "2"}, {"Recent", "RecentFile0", ""}, {"Recent", "RecentFile4", ""}, {"IPS", "Original", ""}, {"IPS", "Output", ""},
+        {"General", "Zoom", "2"}, {"General", "StageLayout", "OneScreen"}, {"General", "WindowWidth", "0"},
+        {"General", "ObjectsInSelection", "0"}, {"Recent", "RecentFile0", ""}, {"Recent", "RecentFile4", ""}, {"IPS", "Original", ""},
+        {"IPS", "Output", ""},
     };
     for (const auto& r : rows) EXPECT_EQ(ini.Value(r.Section, r.Key), std::optional<std::string>(r.Value)) << r.Section << "." << r.Key;
 

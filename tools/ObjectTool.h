@@ -12,5 +12,5 @@ public:
     void Release(const TPointer& p) override;
 
 private:
-    void DeleteEnemy(int index);
+    void DeleteEnemy(const TScreenRef& at, int index);
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Mouse gestures over the document: a tool takes press, move and release in picture pixels (the
-// view's position divided by its scale) and edits through the document's transactions.
+// view's position divided by its scale) and edits through the document's transactions. The picture is
+// one screen of the stage, or the whole stage with its screens in their grid places.
 
 #include <QString>
 #include <Qt>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "document/Document.h"
+#include "model/block_area.h"
 
 struct TPointer {
     Qt::MouseButton Button = Qt::NoButton;  // the button that changed (press, release)
@@ -18,10 +20,10 @@ struct TPointer {
     int Y = 0;
 };
 
-enum class TEditMode { Map = 0, Object = 1 };
+enum class TEditMode { Map = 0, Object = 1, Select = 2, Fill = 3 };
 enum class TDragKind { None = -1, Enemy = 1, SpecObj = 2 };
 
-// What the window's gestures share: the blocks the buttons paint and what the view shows.
+// What the window's gestures share: the blocks the buttons paint, the selection and what the view shows.
 struct TEditorState {
     TEditMode EditMode = TEditMode::Map;
     uint8_t LeftBlock = 0;
@@ -31,6 +33,16 @@ struct TEditorState {
     int TSATile = -1;  // the tile the picker puts into blocks while the TSA editor is open
     int DragIndex = -1;
     TDragKind DragKind = TDragKind::None;
+    // The view shows every screen of the stage; otherwise the document's screen alone.
+    bool WholeStage = false;
+    // Cells of the stage's grid the area commands work on; nullopt: none chosen.
+    std::optional<TCellRect> Selection;
+    bool ObjectsInSelection = false;
+    // A multi-block brush painted like a block, top-left cell on the pointer's cell.
+    std::optional<TBlockArea> Stamp;
+    // A paste that follows the pointer until a click places it, and the cell its corner is on.
+    std::optional<TBlockArea> Floating;
+    int FloatX = 0, FloatY = 0;
 };
 
 // What a tool asks of the window it works in, as callbacks the window fills in.
@@ -48,6 +60,13 @@ struct TToolHost {
     std::function<uint8_t()> Shown;
     // An edit that was refused, and why.
     std::function<void(const QString& why)> Refused;
+    // Cells of the stage's grid whose blocks changed (the view draws them, and every screen that shows
+    // one of their rooms, again).
+    std::function<void(const TCellRect& cells)> CellsChanged;
+    // The selection or the floating paste moved: outlines and the status bar follow.
+    std::function<void()> SelectionChanged;
+    // A sentence for the status bar (what else an edit changed).
+    std::function<void(const QString& text)> Say;
 };
 
 class TTool {
@@ -59,6 +78,15 @@ public:
     // Ends the gesture: what it changed becomes one undo step.
     virtual void Release(const TPointer&) { EndGesture(); }
     void EndGesture() { gesture_.reset(); }
+
+    // The cell of the stage's grid under a point of the picture, or nullopt beyond the stage's cells.
+    std::optional<std::pair<int, int>> GridCellAt(int x, int y) const;
+    // The screen a point of the picture falls on, and the point within that screen.
+    struct TScreenPoint {
+        TScreenRef At;
+        int X = 0, Y = 0;
+    };
+    std::optional<TScreenPoint> ScreenPointAt(int x, int y) const;
 
 protected:
     TROMData& Model() { return document_.Model(); }

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstring>
 
@@ -11,9 +12,15 @@ TImageView::TImageView(QWidget* parent, int scale) : QWidget(parent), scale_(sca
 }
 
 void TImageView::SetScale(int scale) {
-    scale_ = scale;
-    if (!image_.isNull()) ScaleInto(scaled_, image_, scale_, ShownRows());
-    update();
+    scale_ = std::max(1, scale);
+    Rescale();
+}
+
+void TImageView::SetOrigin(QPoint origin) {
+    origin = QPoint(std::max(0, origin.x()), std::max(0, origin.y()));
+    if (origin == origin_) return;
+    origin_ = origin;
+    Rescale();
 }
 
 void TImageView::SetGrid(bool show, QColor colour, int cell) {
@@ -21,6 +28,23 @@ void TImageView::SetGrid(bool show, QColor colour, int cell) {
     gridColour_ = colour;
     gridCell_ = cell;
     update();
+}
+
+void TImageView::SetScreenBorders(int screenWidth, int screenHeight, QColor borderColour) {
+    screenWidth_ = screenWidth;
+    screenHeight_ = screenHeight;
+    borderColour_ = borderColour;
+    update();
+}
+
+void TImageView::SetOutlines(std::vector<Outline> outlines) {
+    if (outlines == outlines_) return;
+    // Only where outlines were or will be needs painting again.
+    QRect dirty;
+    for (const auto& o : outlines_) dirty |= ToScreen(o.Rect).adjusted(-2, -2, 2, 2);
+    outlines_ = std::move(outlines);
+    for (const auto& o : outlines_) dirty |= ToScreen(o.Rect).adjusted(-2, -2, 2, 2);
+    update(dirty);
 }
 
 void TImageView::ScaleInto(QImage& out, const QImage& in, int scale, int rows) {
@@ -59,22 +83,106 @@ void TImageView::ScaleInto(QImage& out, const QImage& in, int scale, int rows) {
     }
 }
 
-int TImageView::ShownRows() const { return (height() + scale_ - 1) / scale_; }
+void TImageView::ScaleRect(QImage& out, int x, int y, const TBitmap32& picture, const QRect& r, int scale) {
+    // Cut to the picture and to out, so the caller may pass any rectangle.
+    QRect s = r.intersected(QRect(0, 0, picture.Width(), picture.Height()));
+    s = s.intersected(QRect(r.left() - x / scale, r.top() - y / scale, out.width() / scale + 1, out.height() / scale + 1));
+    if (s.isEmpty()) return;
+    const int dx0 = x + (s.left() - r.left()) * scale, dy0 = y + (s.top() - r.top()) * scale;
+    const int w = std::min(s.width() * scale, out.width() - dx0);
+    if (w <= 0 || dx0 < 0 || dy0 < 0) return;
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    for (int row = 0; row < s.height(); ++row) {
+        const int dy = dy0 + row * scale;
+        if (dy >= out.height()) break;
+        const TColor32* src = picture.Row(s.top() + row) + s.left();
+        uchar* first = out.scanLine(dy) + 4 * static_cast<size_t>(dx0);
+        const int n = (w + scale - 1) / scale;
+        switch (scale) {
+        case 1: std::memcpy(first, src, rowBytes); break;
+        case 2:
+            for (int i = 0; i < w / 2; ++i) {
+                const uint64_t two = src[i] | uint64_t{src[i]} << 32;
+                std::memcpy(first + 8 * i, &two, 8);
+            }
+            if (w % 2) std::memcpy(first + 4 * (w - 1), &src[w / 2], 4);
+            break;
+        case 4:
+            if (w % 4 == 0) {
+                for (int i = 0; i < w / 4; ++i) {
+                    const uint64_t two = src[i] | uint64_t{src[i]} << 32;
+                    std::memcpy(first + 16 * i, &two, 8);
+                    std::memcpy(first + 16 * i + 8, &two, 8);
+                }
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            auto* d = reinterpret_cast<QRgb*>(first);
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < scale && i * scale + k < w; ++k) *d++ = src[i];
+        }
+        }
+        for (int k = 1; k < scale && dy + k < out.height(); ++k) std::memcpy(out.scanLine(dy + k) + 4 * static_cast<size_t>(dx0), first, rowBytes);
+    }
+}
+
+QRect TImageView::ShownPart() const {
+    if (!picture_) return {};
+    const int x0 = origin_.x() / scale_, y0 = origin_.y() / scale_;
+    const int x1 = std::min(picture_->Width(), (origin_.x() + width() + scale_ - 1) / scale_);
+    const int y1 = std::min(picture_->Height(), (origin_.y() + height() + scale_ - 1) / scale_);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+QRect TImageView::ToScreen(const QRect& r) const {
+    return QRect(r.left() * scale_ - origin_.x(), r.top() * scale_ - origin_.y(), r.width() * scale_, r.height() * scale_);
+}
+
+void TImageView::Rescale() {
+    scaledPart_ = ShownPart();
+    if (scaledPart_.isEmpty()) {
+        scaled_ = QImage();
+    } else {
+        const QSize size = scaledPart_.size() * scale_;
+        if (scaled_.size() != size || scaled_.format() != QImage::Format_RGB32) scaled_ = QImage(size, QImage::Format_RGB32);
+        ScaleRect(scaled_, 0, 0, *picture_, scaledPart_, scale_);
+    }
+    update();
+}
 
 void TImageView::resizeEvent(QResizeEvent*) {
-    // A taller view shows rows that were not scaled yet; a shorter one need not scale what it hides.
-    if (!image_.isNull() && scaled_.height() != std::min(image_.height(), ShownRows()) * scale_)
-        ScaleInto(scaled_, image_, scale_, ShownRows());
+    // A larger view shows pixels that were not scaled yet; a smaller one need not scale what it hides.
+    if (ShownPart() != scaledPart_) Rescale();
 }
 
 void TImageView::SetBitmap(const TBitmap32& bitmap) {
-    if (image_.width() != bitmap.Width() || image_.height() != bitmap.Height())
-        image_ = QImage(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.Height(); ++y)
-        std::memcpy(image_.scanLine(y), bitmap.Row(y), static_cast<size_t>(bitmap.Width()) * 4);
-    ScaleInto(scaled_, image_, scale_, ShownRows());
+    owned_ = bitmap;
+    picture_ = &owned_;
     labels_.clear();
-    update();
+    Rescale();
+}
+
+void TImageView::ShowPicture(const TBitmap32* picture) {
+    picture_ = picture;
+    labels_.clear();
+    Rescale();
+}
+
+void TImageView::PictureChanged(const QRect& pictureRect) {
+    if (!picture_) return;
+    const QRect part = pictureRect.intersected(scaledPart_);
+    if (part.isEmpty()) return;
+    ScaleRect(scaled_, (part.left() - scaledPart_.left()) * scale_, (part.top() - scaledPart_.top()) * scale_, *picture_, part, scale_);
+    update(ToScreen(part));
+}
+
+QImage TImageView::Image() const {
+    if (!picture_ || picture_->Empty()) return QImage();
+    return QImage(reinterpret_cast<const uchar*>(picture_->Bits()), picture_->Width(), picture_->Height(), picture_->Width() * 4,
+                  QImage::Format_RGB32)
+        .copy();
 }
 
 void TImageView::SetLabels(std::vector<Label> labels, const QFont& font) {
@@ -83,16 +191,47 @@ void TImageView::SetLabels(std::vector<Label> labels, const QFont& font) {
     update();
 }
 
-void TImageView::paintEvent(QPaintEvent*) {
+void TImageView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.fillRect(rect(), palette().window());
-    if (image_.isNull()) return;
-    p.drawImage(0, 0, scaled_);
+    const QRect exposed = e->rect();
+    p.fillRect(exposed, palette().window());
+    if (scaled_.isNull()) return;
+    const QPoint at(scaledPart_.left() * scale_ - origin_.x(), scaledPart_.top() * scale_ - origin_.y());
+    const QRect target = exposed.intersected(QRect(at, scaled_.size()));
+    if (!target.isEmpty()) p.drawImage(target, scaled_, target.translated(-at));
+    const QRect picture = ToScreen(QRect(QPoint(0, 0), PictureSize())).intersected(rect());
+    auto lines = [&](int step, int offset, bool vertical, int limit) {
+        if (step <= 0) return;
+        const int first = (offset / step + 1) * step;
+        for (int v = first; v < limit; v += step) {
+            const int s = v - offset;
+            if (vertical)
+                p.drawLine(s, picture.top(), s, picture.bottom());
+            else
+                p.drawLine(picture.left(), s, picture.right(), s);
+        }
+    };
     if (grid_) {
         p.setPen(gridColour_);
         const int step = gridCell_ * scale_;
-        for (int x = step; x < scaled_.width(); x += step) p.drawLine(x, 0, x, scaled_.height() - 1);
-        for (int y = step; y < scaled_.height(); y += step) p.drawLine(0, y, scaled_.width() - 1, y);
+        lines(step, origin_.x(), true, PictureSize().width() * scale_);
+        lines(step, origin_.y(), false, std::min(PictureSize().height() * scale_, origin_.y() + height()));
+    }
+    if (screenWidth_ > 0 && screenHeight_ > 0) {
+        // Two pixels wide, so a screen's edge stands out from the cells' lines.
+        QPen border(borderColour_);
+        border.setWidth(2);
+        p.setPen(border);
+        lines(screenWidth_ * scale_, origin_.x(), true, PictureSize().width() * scale_);
+        lines(screenHeight_ * scale_, origin_.y(), false, PictureSize().height() * scale_);
+    }
+    for (const Outline& o : outlines_) {
+        QPen pen(o.Colour);
+        pen.setWidth(2);
+        if (o.Dashed) pen.setStyle(Qt::DashLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(ToScreen(o.Rect).adjusted(1, 1, -1, -1));
     }
     if (!labels_.empty()) {
         QFont font = labelFont_;
@@ -101,7 +240,7 @@ void TImageView::paintEvent(QPaintEvent*) {
         const QFontMetrics fm(font);
         for (const auto& l : labels_) {
             p.setPen(QColor(l.Colour));
-            p.drawText(l.X * scale_, l.Y * scale_ + fm.ascent(), l.Text);
+            p.drawText(l.X * scale_ - origin_.x(), l.Y * scale_ - origin_.y() + fm.ascent(), l.Text);
         }
     }
 }
@@ -112,11 +251,21 @@ TViewMouse TImageView::FromEvent(QMouseEvent* e) const {
     m.Buttons = e->buttons();
     m.Modifiers = e->modifiers();
     const QPoint pos = e->position().toPoint();
-    m.X = pos.x();
-    m.Y = pos.y();
+    m.X = pos.x() + origin_.x();
+    m.Y = pos.y() + origin_.y();
     return m;
 }
 
 void TImageView::mousePressEvent(QMouseEvent* e) { emit MouseDown(FromEvent(e)); }
 void TImageView::mouseMoveEvent(QMouseEvent* e) { emit MouseMove(FromEvent(e)); }
 void TImageView::mouseReleaseEvent(QMouseEvent* e) { emit MouseUp(FromEvent(e)); }
+
+void TImageView::wheelEvent(QWheelEvent* e) {
+    emit Wheel(e->angleDelta(), e->modifiers());
+    e->accept();
+}
+
+void TImageView::leaveEvent(QEvent* e) {
+    emit Left();
+    QWidget::leaveEvent(e);
+}

@@ -16,6 +16,9 @@ struct FakeHost {
     bool allowDelete = true;
     int deleteQuestions = 0;
     uint8_t mask = 3;
+    std::vector<TCellRect> changedCells;
+    int selectionChanges = 0;
+    QStringList said;
     TToolHost host{[this] {
                        ++deleteQuestions;
                        return allowDelete;
@@ -27,7 +30,10 @@ struct FakeHost {
                    [this](int index) { enemyProperties.push_back(index); },
                    [this](int index) { specObjProperties.push_back(index); },
                    [this] { return mask; },
-                   [this](const QString& why) { refusals.push_back(why); }};
+                   [this](const QString& why) { refusals.push_back(why); },
+                   [this](const TCellRect& cells) { changedCells.push_back(cells); },
+                   [this] { ++selectionChanges; },
+                   [this](const QString& text) { said << text; }};
 };
 
 struct Bench {

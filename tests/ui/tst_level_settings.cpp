@@ -529,7 +529,8 @@ private slots:
         QCOMPARE(e.at(s.patTable + 1), uint8_t(0x12));
         QCOMPARE(e.at(s.spriteChanges + 1), uint8_t(0xFF));
         QCOMPARE(e.at(s.spriteChanges + 3), uint8_t(0x0A));
-        QCOMPARE(e.w->StatusPanels[1]->text(), QString("Level: 1-1 Screen: 00 Screen ID: 00"));
+        // The status bar names the room the screen shows now.
+        QCOMPARE(e.w->StatusPanels[1]->text(), QString("Level: 1-1 Screen: 00 Screen ID: 2C"));
         QVERIFY(e.w->windowTitle().endsWith(" *"));
         QCOMPARE(e.w->UndoStack().count(), 1);
         QCOMPARE(e.w->UndoStack().undoText(), QString("Level Settings"));
