@@ -11,8 +11,10 @@ void TMapTool::Paint(int x, int y, uint8_t block, bool stamp) {
         return;
     }
     if (!plan.Changes()) return;
+    const bool first = !gesture_ || !gesture_->Open();
     BeginGesture(stamp ? "Paint Stamp" : "Paint Blocks");
-    document_.SetEditPlace({level, stage, TStageGrid(document_.CurrentStage()).Locate(x, y).Screen});
+    // Undo takes the user back to where the drag began.
+    if (first) document_.SetEditPlace({level, stage, TStageGrid(document_.CurrentStage()).Locate(x, y).Screen});
     ApplyPlan(Model(), level, stage, plan);
     if (!said_ && !(plan.OtherScreens.empty() && plan.OtherStages.empty())) {
         host_.Say(QString::fromStdString(SharedChangeText(plan, level)));
