@@ -5,6 +5,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 TImageView::TImageView(QWidget* parent, int scale) : QWidget(parent), scale_(scale) {
     setMouseTracking(true);
@@ -86,44 +89,50 @@ void TImageView::ScaleInto(QImage& out, const QImage& in, int scale, int rows) {
 void TImageView::ScaleRect(QImage& out, int x, int y, const TBitmap32& picture, const QRect& r, int scale) {
     // Cut to the picture and to out, so the caller may pass any rectangle.
     QRect s = r.intersected(QRect(0, 0, picture.Width(), picture.Height()));
-    s = s.intersected(QRect(r.left() - x / scale, r.top() - y / scale, out.width() / scale + 1, out.height() / scale + 1));
     if (s.isEmpty()) return;
-    const int dx0 = x + (s.left() - r.left()) * scale, dy0 = y + (s.top() - r.top()) * scale;
+    int dx0 = x + (s.left() - r.left()) * scale, dy0 = y + (s.top() - r.top()) * scale;
+    if (dx0 < 0 || dy0 < 0 || dx0 >= out.width() || dy0 >= out.height()) return;
     const int w = std::min(s.width() * scale, out.width() - dx0);
-    if (w <= 0 || dx0 < 0 || dy0 < 0) return;
+    const int rows = std::min(s.height(), (out.height() - dy0 + scale - 1) / scale);
+    // The image's memory once: scanLine() would check for sharing on every row.
+    uchar* bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
     const size_t rowBytes = static_cast<size_t>(w) * 4;
-    for (int row = 0; row < s.height(); ++row) {
+    for (int row = 0; row < rows; ++row) {
         const int dy = dy0 + row * scale;
-        if (dy >= out.height()) break;
         const TColor32* src = picture.Row(s.top() + row) + s.left();
-        uchar* first = out.scanLine(dy) + 4 * static_cast<size_t>(dx0);
-        const int n = (w + scale - 1) / scale;
+        auto* d = reinterpret_cast<uint32_t*>(bits + dy * stride) + dx0;
+        // Whole source pixels first, in loops the compiler widens with vector stores.
+        const int whole = w / scale;
         switch (scale) {
-        case 1: std::memcpy(first, src, rowBytes); break;
-        case 2:
-            for (int i = 0; i < w / 2; ++i) {
-                const uint64_t two = src[i] | uint64_t{src[i]} << 32;
-                std::memcpy(first + 8 * i, &two, 8);
+        case 1: std::memcpy(d, src, rowBytes); break;
+        case 2: {
+            int i = 0;
+#if defined(__SSE2__)
+            for (; i + 4 <= whole; i += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_unpacklo_epi32(v, v));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i + 4), _mm_unpackhi_epi32(v, v));
             }
-            if (w % 2) std::memcpy(first + 4 * (w - 1), &src[w / 2], 4);
+#endif
+            for (; i < whole; ++i) d[2 * i] = d[2 * i + 1] = src[i];
             break;
-        case 4:
-            if (w % 4 == 0) {
-                for (int i = 0; i < w / 4; ++i) {
-                    const uint64_t two = src[i] | uint64_t{src[i]} << 32;
-                    std::memcpy(first + 16 * i, &two, 8);
-                    std::memcpy(first + 16 * i + 8, &two, 8);
-                }
-                break;
-            }
-            [[fallthrough]];
-        default: {
-            auto* d = reinterpret_cast<QRgb*>(first);
-            for (int i = 0; i < n; ++i)
-                for (int k = 0; k < scale && i * scale + k < w; ++k) *d++ = src[i];
         }
+        case 4: {
+            int i = 0;
+#if defined(__SSE2__)
+            for (; i < whole; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_set1_epi32(static_cast<int>(src[i])));
+#endif
+            for (; i < whole; ++i) d[4 * i] = d[4 * i + 1] = d[4 * i + 2] = d[4 * i + 3] = src[i];
+            break;
         }
-        for (int k = 1; k < scale && dy + k < out.height(); ++k) std::memcpy(out.scanLine(dy + k) + 4 * static_cast<size_t>(dx0), first, rowBytes);
+        default:
+            for (int i = 0; i < whole; ++i)
+                for (int k = 0; k < scale; ++k) d[scale * i + k] = src[i];
+        }
+        for (int k = whole * scale; k < w; ++k) d[k] = src[k / scale];
+        const uchar* first = reinterpret_cast<const uchar*>(d);
+        for (int k = 1; k < scale && dy + k < out.height(); ++k) std::memcpy(bits + (dy + k) * stride + 4 * static_cast<size_t>(dx0), first, rowBytes);
     }
 }
 

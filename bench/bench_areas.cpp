@@ -1,0 +1,183 @@
+// The whole-stage view's work on one mouse move, and fill and replace over a whole stage.
+//
+// A paint move: the cell's byte written, the cell composed into the stage's picture (blocks and the
+// markers over it), the cell scaled into the view's picture and presented into a widget-sized image
+// the way the view paints it. A paste-preview move: the cells the floating area leaves drawn again, the
+// area drawn where it goes, both scaled and presented. Each is measured against a memcpy of the bytes
+// of the rectangles that changed on screen, in the same run and the same cache state (the baseline's
+// buffers are as small as those rectangles).
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench_ratios.h"
+#include "model/block_area.h"
+#include "render/Renderer.h"
+#include "support/fixtures.h"
+#include "widgets/ImageView.h"
+
+namespace {
+
+// Sixteen screens in a row, each its own room, with enemies on some.
+struct TAreaBench {
+    TTempDir dir;
+    std::unique_ptr<TROMData> rom;
+    std::unique_ptr<TRenderer> draw;
+    TBitmap32 stage;
+    TAreaBench() {
+        TLevelSpec level;
+        TStageSpec s;
+        s.width = 16;
+        s.height = 1;
+        for (int i = 0; i < 16; ++i) {
+            s.rooms.push_back(static_cast<uint8_t>(i));
+            s.enemies.push_back({i, 0x40 + 4 * i, 0x60, static_cast<int>(i & 7)});
+        }
+        level.stages = {s};
+        const TTestGame game = BuildTestGame({level});
+        rom = std::make_unique<TROMData>(game.Write(dir), game.IniPath(dir), dir.Path());
+        rom->LoadDefaultPalette();
+        rom->LoadObjects();
+        draw = std::make_unique<TRenderer>(*rom);
+        stage.SetSize(16 * 256, 192);
+        for (int n = 0; n < 16; ++n) draw->DrawScreen(stage, {0, 0, n}, {3, 0, 255}, 256 * n, 0);
+    }
+    // Draws the cells of rect (grid cells) into the stage's picture, as the view does.
+    void Compose(const TCellRect& rect) {
+        const TClipScope clip(stage, 32 * rect.Left, 32 * rect.Top, 32 * rect.Right(), 32 * rect.Bottom());
+        for (int n = rect.Left / 8; n <= (rect.Right() - 1) / 8; ++n) draw->DrawScreen(stage, {0, 0, n}, {3, 0, 255}, 256 * n, 0);
+    }
+};
+
+TAreaBench& Areas() {
+    static TAreaBench bench;
+    return bench;
+}
+
+// The view's scaled picture and the widget it is presented into, at a zoom: 1200x800 screen pixels.
+struct TScreen {
+    QImage scaled, widget;
+    int zoom;
+    explicit TScreen(int z) : scaled(1200, 800, QImage::Format_RGB32), widget(1200, 800, QImage::Format_RGB32), zoom(z) {
+        scaled.fill(0);
+        widget.fill(0);
+    }
+    void Present(const TBitmap32& stage, const TCellRect& cells) {
+        const QRect picture(32 * cells.Left, 32 * cells.Top, 32 * cells.Width, 32 * cells.Height);
+        const QRect shown(picture.left() * zoom, picture.top() * zoom, picture.width() * zoom, picture.height() * zoom);
+        TImageView::ScaleRect(scaled, shown.left(), shown.top(), stage, picture, zoom);
+        QPainter p(&widget);
+        p.drawImage(shown, scaled, shown);
+    }
+};
+
+void PaintMove(benchmark::State& state) {
+    TAreaBench& a = Areas();
+    TScreen screen(static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        // A stroke across the first screens the view shows: one new cell a move.
+        const int x = i % 24, y = (i / 24) % 6;
+        ++i;
+        a.rom->SetBlock({0, 0, x / 8}, x % 8, y, static_cast<uint8_t>(0x10 + (i & 1)));
+        a.Compose({x, y, 1, 1});
+        screen.Present(a.stage, {x, y, 1, 1});
+        benchmark::DoNotOptimize(screen.widget.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void PasteMove(benchmark::State& state) {
+    TAreaBench& a = Areas();
+    TScreen screen(static_cast<int>(state.range(0)));
+    const TBlockArea area = ReadArea(*a.rom, 0, 0, {2, 1, 3, 2}, false);
+    int x = 0;
+    for (auto _ : state) {
+        // The area leaves its cells (drawn from the ROM again) and is drawn one cell to the right.
+        const TCellRect from{x, 2, 3, 2}, to{x + 1, 2, 3, 2};
+        x = (x + 1) % 20;
+        a.Compose(from);
+        {
+            const TClipScope clip(a.stage, 32 * to.Left, 32 * to.Top, 32 * to.Right(), 32 * to.Bottom());
+            for (int cy = 0; cy < 2; ++cy)
+                for (int cx = 0; cx < 3; ++cx) a.draw->DrawBlock(a.stage, 0, 0, area.At(cx, cy), 32 * (to.Left + cx), 32 * (to.Top + cy));
+        }
+        screen.Present(a.stage, {from.Left, from.Top, 4, 2});
+        benchmark::DoNotOptimize(screen.widget.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A memcpy of the presented bytes of cellsWide x cellsHigh cells at a zoom, from one buffer of that size to another.
+void MemcpyPresentedCells(benchmark::State& state, int cellsWide, int cellsHigh) {
+    const int z = static_cast<int>(state.range(0));
+    const size_t bytes = static_cast<size_t>(32 * z * cellsWide) * static_cast<size_t>(32 * z * cellsHigh) * 4;
+    std::vector<uint8_t> src(bytes, 0x5A), dst(bytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void FillStage(benchmark::State& state) {
+    TAreaBench& a = Areas();
+    const TCellRect all{0, 0, 128, 6};
+    ApplyPlan(*a.rom, 0, 0, PlanClear(*a.rom, 0, 0, all, 0x01));
+    uint8_t next = 0x02;
+    for (auto _ : state) {
+        // Every cell is one connected area; each fill turns all 768 of them.
+        a.rom->Image().BeginRecording();
+        const TAreaPlan plan = PlanFill(*a.rom, 0, 0, 5, 3, next, all);
+        ApplyPlan(*a.rom, 0, 0, plan);
+        benchmark::DoNotOptimize(a.rom->Image().EndRecording().size());
+        next = next == 0x02 ? 0x01 : 0x02;
+    }
+}
+
+void ReplaceStage(benchmark::State& state) {
+    TAreaBench& a = Areas();
+    ApplyPlan(*a.rom, 0, 0, PlanClear(*a.rom, 0, 0, {0, 0, 128, 6}, 0x01));
+    uint8_t from = 0x01, to = 0x02;
+    for (auto _ : state) {
+        a.rom->Image().BeginRecording();
+        const TAreaPlan plan = PlanReplace(*a.rom, 0, 0, std::nullopt, false, from, to);
+        ApplyPlan(*a.rom, 0, 0, plan);
+        benchmark::DoNotOptimize(a.rom->Image().EndRecording().size());
+        std::swap(from, to);
+    }
+}
+
+void MemcpyStageRooms(benchmark::State& state) {
+    const size_t bytes = 16 * 48;
+    std::vector<uint8_t> src(bytes, 0x5A), dst(bytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+const bool registered = [] {
+    benchmark::RegisterBenchmark("MemcpyPresentedCell", [](benchmark::State& s) { MemcpyPresentedCells(s, 1, 1); })->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("PaintMoveWholeStage", PaintMove)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("MemcpyPresentedPaste", [](benchmark::State& s) { MemcpyPresentedCells(s, 4, 2); })->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("PasteMoveWholeStage", PasteMove)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("MemcpyStageRooms", MemcpyStageRooms)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("FillSixteenScreens", FillStage)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("ReplaceSixteenScreens", ReplaceStage)->Unit(benchmark::kNanosecond);
+    ExtraRatios().push_back({"paint move, whole stage at 2x", "PaintMoveWholeStage/2", "MemcpyPresentedCell/2", "  (target: at most 2x)"});
+    ExtraRatios().push_back({"paint move, whole stage at 4x", "PaintMoveWholeStage/4", "MemcpyPresentedCell/4", "  (target: at most 2x)"});
+    ExtraRatios().push_back({"paste preview move at 2x", "PasteMoveWholeStage/2", "MemcpyPresentedPaste/2", "  (target: at most 2x)"});
+    ExtraRatios().push_back({"paste preview move at 4x", "PasteMoveWholeStage/4", "MemcpyPresentedPaste/4", "  (target: at most 2x)"});
+    ExtraRatios().push_back({"fill, 16 screens (768 cells)", "FillSixteenScreens", "MemcpyStageRooms", "  (target: under 1 ms)"});
+    ExtraRatios().push_back({"replace, 16 screens", "ReplaceSixteenScreens", "MemcpyStageRooms", "  (target: under 1 ms)"});
+    return true;
+}();
+
+}  // namespace
