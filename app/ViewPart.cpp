@@ -250,11 +250,15 @@ void TViewPart::SetWholeStage(bool whole) {
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         client->setMinimumSize(0, 0);
         client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // Within the screen, its frame included.
+        if (const QScreen* s = w->screen()) size = size.boundedTo(s->availableGeometry().size() - (w->frameGeometry().size() - w->geometry().size()));
         w->resize(size);
         ApplyLayout(tall_);
+        KeepOnScreen();
     } else {
         imgScreen->SetOrigin({0, 0});
         ApplyLayout(WorldView);
+        KeepOnScreen();
     }
     UpdateZoomItems();
     emit placeChanged();
@@ -296,7 +300,11 @@ void TViewPart::SetZoom(int zoom) {
         UpdatePickerRange();
         RedrawPicker();
     }
-    // A window grown by the zoom is moved back inside the screen's available area.
+    KeepOnScreen();
+}
+
+void TViewPart::KeepOnScreen() {
+    // A window grown by the zoom or the layout is moved back inside the screen's available area.
     QMainWindow* w = c_.Window;
     if (const QScreen* s = w->screen(); s && w->isVisible()) {
         const QRect room = s->availableGeometry();

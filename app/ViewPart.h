@@ -102,6 +102,7 @@ signals:
 private:
     void ApplyLayout(bool tall);
     void UpdateZoomItems();
+    void KeepOnScreen();
     void scrLevelChange();
     void Wheel(QPoint angle, Qt::KeyboardModifiers modifiers, bool picker);
     void Hover(const TViewMouse& m);

@@ -234,13 +234,18 @@ void TImageView::paintEvent(QPaintEvent* e) {
         lines(screenWidth_ * scale_, origin_.x(), true, PictureSize().width() * scale_);
         lines(screenHeight_ * scale_, origin_.y(), false, PictureSize().height() * scale_);
     }
+    p.setBrush(Qt::NoBrush);
     for (const Outline& o : outlines_) {
+        // A dark band under a bright line: readable over any colour of the picture.
+        const QRect r = ToScreen(o.Rect).adjusted(1, 1, -2, -2);
+        QPen under(QColor(0, 0, 0));
+        under.setWidth(3);
+        p.setPen(under);
+        p.drawRect(r);
         QPen pen(o.Colour);
-        pen.setWidth(2);
         if (o.Dashed) pen.setStyle(Qt::DashLine);
         p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(ToScreen(o.Rect).adjusted(1, 1, -1, -1));
+        p.drawRect(r);
     }
     if (!labels_.empty()) {
         QFont font = labelFont_;
