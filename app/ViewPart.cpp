@@ -499,7 +499,7 @@ void TViewPart::ShowSelection() {
     if (area)
         for (int n : ScreensSharingRooms(c_.Doc->Model(), c_.Doc->LevelIndex(), c_.Doc->StageIndex(), *area))
             outline({grid.ScreenLeft(n), grid.ScreenTop(n), RoomColumns, RoomRows}, QColor(0xFF, 0xA0, 0x20), true);
-    if (s.Selection) outline(*s.Selection, QColor(0x40, 0xC0, 0xFF), false);
+    if (s.Selection) outline(*s.Selection, QColor(0xFF, 0xFF, 0xFF), false);
     if (now) outline(*now, QColor(0xFF, 0xFF, 0x40), true);
     imgScreen->SetOutlines(std::move(outlines));
     ShowStageStatus();

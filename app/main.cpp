@@ -7,21 +7,28 @@
 #include <cstdio>
 
 #include <cstring>
+#include <stdexcept>
+#include <QMap>
 
 #include "app/Application.h"
 #include "app/frm_EditorMain.h"
 #include "files/paths.h"
 #include "widgets/Prompt.h"
+#include "widgets/UiCommon.h"
 
 namespace {
 
 const char* const Usage =
-    "usage: quillborn [ROM] [--screenshot OUT.png [--world] [--zoom N]]\n"
+    "usage: quillborn [ROM] [--screenshot OUT.png [--world] [--zoom N] [--level N] [--stage N] [--screen N]\n"
+    "                 [--layout one|whole] [--size WxH] [--mode map|object|select|fill] [--select X,Y,W,H]]\n"
     "       quillborn --help | --version\n"
     "\n"
     "Opens the editor, with ROM opened when one is named. --screenshot opens ROM as the command line\n"
-    "does, saves a picture of the window (with --world, the world map of the first level that has\n"
-    "one; --zoom N, the views at 1x to 4x) and exits; it needs no screen (QT_QPA_PLATFORM=offscreen).\n";
+    "does, saves a picture of the window and exits; it needs no screen (QT_QPA_PLATFORM=offscreen).\n"
+    "What the picture shows: --world, the world map of the first level that has one; --zoom N, the\n"
+    "views at 1x to 4x; --level, --stage (from 1) and --screen (from 0); --layout, one screen or the\n"
+    "whole stage (--size, the window's size then); --mode, the editing mode; --select, a rectangle of\n"
+    "cells of the stage's grid (columns and rows from 0).\n";
 
 // With --screenshot nobody is there to answer: messages go to standard error, questions are declined.
 class TConsolePrompter : public TPrompter {
@@ -32,6 +39,48 @@ public:
     }
     std::optional<QString> Input(QWidget*, const QString&, const QString&, const QString&) override { return std::nullopt; }
 };
+
+int Number(const QMap<QString, QString>& shot, const QString& key, int low, int high) {
+    bool ok = false;
+    const int n = shot.value(key).toInt(&ok);
+    if (!ok || n < low || n > high)
+        throw std::runtime_error(Std(key) + " takes a number from " + std::to_string(low) + " to " + std::to_string(high));
+    return n;
+}
+
+// Sets the window up as the screenshot options say. Throws for a value that names nothing.
+void ShowForScreenshot(TfrmEditorMain& window, const QMap<QString, QString>& shot) {
+    TDocument& doc = *window.Document();
+    TViewPart& view = window.View();
+    if (shot.value("--layout") == "whole")
+        view.SetWholeStage(true);
+    else if (shot.contains("--layout") && shot.value("--layout") != "one")
+        throw std::runtime_error("--layout takes one or whole");
+    if (shot.contains("--size")) {
+        const QStringList wh = shot.value("--size").split('x');
+        if (wh.size() != 2 || wh[0].toInt() <= 0 || wh[1].toInt() <= 0) throw std::runtime_error("--size takes WIDTHxHEIGHT");
+        window.resize(wh[0].toInt(), wh[1].toInt());
+    }
+    const int level = shot.contains("--level") ? Number(shot, "--level", 1, doc.Model().Levels.Count()) - 1 : doc.LevelIndex();
+    const int stage = shot.contains("--stage") ? Number(shot, "--stage", 1, doc.Model().Level(level).Stages.Count()) - 1 : 0;
+    const int screen = shot.contains("--screen") ? Number(shot, "--screen", 0, doc.Model().Stage(level, stage).ScreenCount() - 1) : 0;
+    if (level != doc.LevelIndex() || stage != doc.StageIndex() || screen != doc.Screen()) view.ShowPlace({level, stage, screen});
+    const QString mode = shot.value("--mode", "map");
+    if (mode == "object")
+        window.Edits().SetObjectEditingMode();
+    else if (mode == "select")
+        window.Edits().SetSelectMode();
+    else if (mode == "fill")
+        window.Edits().SetFillMode();
+    else if (mode != "map")
+        throw std::runtime_error("--mode takes map, object, select or fill");
+    if (shot.contains("--select")) {
+        const QStringList r = shot.value("--select").split(',');
+        if (r.size() != 4) throw std::runtime_error("--select takes X,Y,W,H");
+        window.State.Selection = TCellRect{r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()};
+        view.ShowSelection();
+    }
+}
 
 }  // namespace
 
@@ -57,8 +106,14 @@ int main(int argc, char** argv) {
     QString screenshot;
     bool world = false;
     int zoom = 0;
+    // What a screenshot shows: each option's value, or empty.
+    QMap<QString, QString> shot;
+    const QStringList shotOptions = {"--level", "--stage", "--screen", "--layout", "--size", "--mode", "--select"};
     for (int i = 0; i < args.size();) {
-        if (args[i] == "--screenshot" && i + 1 < args.size()) {
+        if (shotOptions.contains(args[i]) && i + 1 < args.size()) {
+            shot[args[i]] = args[i + 1];
+            args.remove(i, 2);
+        } else if (args[i] == "--screenshot" && i + 1 < args.size()) {
             screenshot = args[i + 1];
             args.remove(i, 2);
         } else if (args[i] == "--zoom" && i + 1 < args.size()) {
@@ -95,6 +150,12 @@ int main(int argc, char** argv) {
         if (!window.Model()) {
             std::fprintf(stderr, "error: the ROM could not be opened\n");
             return 2;
+        }
+        try {
+            ShowForScreenshot(window, shot);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error: %s\n", e.what());
+            return 1;
         }
         if (world) {
             // The world map of the first level that has one, as Shift+Page Down on its first stage shows it.
