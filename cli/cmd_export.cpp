@@ -8,7 +8,6 @@
 
 int CmdExport(const TCliArgs& args) {
     const std::string& romPath = args.Positional(1, "ROM");
-    if (args.positional.size() > 2) throw UsageError("export takes one ROM");
     const auto dir = args.Get("-o");
     if (!dir) throw UsageError("export needs -o DIR");
     if (args.Has("--stage") && !args.Has("--level")) throw UsageError("--stage needs --level");

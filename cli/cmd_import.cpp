@@ -10,15 +10,15 @@
 int CmdImport(const TCliArgs& args) {
     const std::string& romPath = args.Positional(1, "ROM");
     const std::string& dir = args.Positional(2, "DIR");
-    if (args.positional.size() > 3) throw UsageError("import takes one ROM and one folder");
     const auto out = args.Get("-o");
     if (!out) throw UsageError("import needs -o OUT");
     std::error_code ec;
     if (std::filesystem::equivalent(romPath, *out, ec))
         throw EditorError("'" + *out + "' is the input ROM; import writes a new file and leaves the input as it is");
+    CheckOutputFolder(*out);
     const TLevelTextFiles files = ReadLevelTextFolder(dir);
     auto rom = args.OpenModel(romPath);
     ImportLevelText(*rom, files);
-    if (!rom->SaveROMAs(*out)) throw EditorError(rom->SaveError());
+    SaveModelAs(*rom, *out);
     return 0;
 }
