@@ -1,10 +1,12 @@
 // export: a ROM's levels as a folder of JSON files and PNG pattern pages.
 
 #include <filesystem>
+#include <iostream>
 
 #include "cli/commands.h"
 #include "levels/level_text.h"
 #include "model/classes_romdata.h"
+#include "rom/Errors.h"
 
 int CmdExport(const TCliArgs& args) {
     const std::string& romPath = args.Positional(1, "ROM");
@@ -20,10 +22,16 @@ int CmdExport(const TCliArgs& args) {
         scope.Stage = args.Number("--stage", 0) - 1;
         if (scope.Stage < 0) throw UsageError("--stage counts from 1");
     }
+    const bool force = args.Has("--force");
+    // Refused before the work when the folder holds something and --force is not given.
+    const TLevelTextFolder folder = ListLevelTextFolder(*dir);
+    if (!folder.Empty && !force)
+        throw EditorError("'" + *dir + "' is not empty; give --force to write into it (the files exported are replaced, stale ones removed)");
     auto rom = args.OpenModel(romPath);
     rom->LoadEnemies();
     rom->LoadSpecObjs();
-    const TLevelTextFiles files = ExportLevelText(*rom, scope, std::filesystem::path(rom->DataFileName).filename().string());
-    WriteLevelTextFolder(*dir, files, args.Has("--force"));
+    const TLevelTextExport files =
+        ExportLevelTextInto(*rom, scope, std::filesystem::path(rom->DataFileName).filename().string(), folder.Names);
+    for (const std::string& name : WriteLevelTextFolder(*dir, files, force)) std::cout << "removed " << name << "\n";
     return 0;
 }

@@ -1,6 +1,7 @@
 // import: a level folder checked whole and made into a new ROM through the editor's model and save.
 
 #include <filesystem>
+#include <iostream>
 
 #include "cli/commands.h"
 #include "levels/level_text.h"
@@ -18,7 +19,13 @@ int CmdImport(const TCliArgs& args) {
     CheckOutputFolder(*out);
     const TLevelTextFiles files = ReadLevelTextFolder(dir);
     auto rom = args.OpenModel(romPath);
-    ImportLevelText(*rom, files);
+    const TLevelTextImport report = ImportLevelText(*rom, files);
+    for (const std::string& warning : report.Warnings) std::cerr << "warning: " << warning << "\n";
     SaveModelAs(*rom, *out);
+    for (const std::string& line : report.Changes) std::cout << line << "\n";
+    if (report.Total == 0)
+        std::cout << "no changes\n";
+    else
+        std::cout << "total: " << report.Total << (report.Total == 1 ? " change\n" : " changes\n");
     return 0;
 }

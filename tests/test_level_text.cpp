@@ -160,7 +160,7 @@ TEST(LevelText, AnEditInTheFolderGivesTheBytesOfTheSameEditInTheModel) {
          }},
         {"an enemy deleted and one added",
          [&](TLevelTextFiles& f) {
-             Replace(f, stage1, "{\"screen\": 5, \"x\": 16, \"y\": 16, \"flags\": 0}", "{\"screen\": 1, \"x\": 0, \"y\": 0, \"flags\": 128}");
+             Replace(f, stage1, "{\"screen\": 5, \"x\": 16, \"y\": 16, \"flags\": \"00\"}", "{\"screen\": 1, \"x\": 0, \"y\": 0, \"flags\": \"80\"}");
          },
          [](TROMData& r) {
              r.DeleteEnemy(3);
@@ -180,14 +180,14 @@ TEST(LevelText, AnEditInTheFolderGivesTheBytesOfTheSameEditInTheModel) {
              r.StoreStagePalette();
          }},
         {"a stage's palette number, the colours of its old one left as they were",
-         [&](TLevelTextFiles& f) { Replace(f, stage1, "\"palette\": 0", "\"palette\": 3"); },
+         [&](TLevelTextFiles& f) { Replace(f, stage1, "\"palette\": \"00\"", "\"palette\": \"03\""); },
          [](TROMData& r) { r.CurrentStage->SetPaletteIndex(3); }},
-        {"a stage's background page", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"bg_page\": 13", "\"bg_page\": 15"); },
+        {"a stage's background page", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"bg_page\": \"0D\"", "\"bg_page\": \"0F\""); },
          [](TROMData& r) { r.CurrentStage->SetBGPatternTable(15); }},
         {"a screen's room and a sprite change",
          [&](TLevelTextFiles& f) {
-             Replace(f, stage1, "[0, 1, 2, 3, 4, 5]", "[0, 1, 2, 3, 5, 5]");
-             Replace(f, stage1, "[17, 18, 19, 20]", "[17, 18, 33, 20]");
+             Replace(f, stage1, "\"00 01 02 03 04 05\"", "\"00 01 02 03 05 05\"");
+             Replace(f, stage1, "\"11 12 13 14\"", "\"11 12 21 14\"");
          },
          [](TROMData& r) {
              r.CurrentStage->SetRoom(4, 5);
@@ -204,7 +204,7 @@ TEST(LevelText, AnEditInTheFolderGivesTheBytesOfTheSameEditInTheModel) {
              for (auto [x, y, times] : {std::tuple{0, 0, 2}, {0, 1, 2}, {1, 1, 3}})
                  for (int i = 0; i < times; ++i) r.CycleAttribute(5, x, y);
          }},
-        {"a special object changed", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"x\": 96, \"y\": 32, \"extra\": [5", "\"x\": 97, \"y\": 40, \"extra\": [9"); },
+        {"a special object changed", [&](TLevelTextFiles& f) { Replace(f, stage1, "\"x\": 96, \"y\": 32, \"extra\": \"05", "\"x\": 97, \"y\": 40, \"extra\": \"09"); },
          [](TROMData& r) {
              TSpecObj& o = r.CurrentStage->SpecObjs->Items(1);
              o.SetX(97);
@@ -252,7 +252,7 @@ TEST(LevelText, ASharedEnemyTableIsWrittenOnceAndAnEditShowsInEveryStage) {
         const std::string second = c.levels.size() > 1 ? "level-2/stage-1.json" : "level-1/stage-2.json";
         EXPECT_NE(FileText(files, second).find("\"enemies_from\": {\"level\": 1, \"stage\": 1}"), std::string::npos);
         EXPECT_EQ(FileText(files, second).find("\"enemies\""), std::string::npos);
-        Replace(files, "level-1/stage-1.json", "\"enemies\": [\n", "\"enemies\": [\n    {\"screen\": 1, \"x\": 77, \"y\": 66, \"flags\": 5},\n");
+        Replace(files, "level-1/stage-1.json", "\"enemies\": [\n", "\"enemies\": [\n    {\"screen\": 1, \"x\": 77, \"y\": 66, \"flags\": \"05\"},\n");
 
         auto rom = g.Open();
         ImportLevelText(*rom, files);
@@ -301,9 +301,9 @@ TEST(LevelText, AByteTwoTablesShareIsChangedThroughTheTableThatEditsIt) {
     ASSERT_TRUE(from >= 0 && from / 48 < 256) << "the fixture's sprite changes no longer lie where a room can reach";
     const int room = static_cast<int>(from / 48), cell = static_cast<int>(from % 48);
     TLevelTextFiles files = g.Export({0, 0});
-    Replace(files, "level-1/stage-1.json", "\"rooms\": [" + std::to_string(stage.GetRoom(0)), "\"rooms\": [" + std::to_string(room));
+    Replace(files, "level-1/stage-1.json", "\"rooms\": \"" + HexByte(stage.GetRoom(0)), "\"rooms\": \"" + HexByte(room));
     // Past the blocks the stage offers: the room rule would refuse it, the sprite changes take it.
-    Replace(files, "level-1/stage-1.json", "\"sprite_changes\": [" + std::to_string(stage.GetSpriteChange(0)), "\"sprite_changes\": [240");
+    Replace(files, "level-1/stage-1.json", "\"sprite_changes\": \"" + HexByte(stage.GetSpriteChange(0)), "\"sprite_changes\": \"F0");
 
     TLevelTextFiles again;
     const std::vector<uint8_t> imported = g.Edited([&](TROMData& r) {
@@ -408,7 +408,7 @@ TEST(LevelTextCli, DemoRoundTripAndRefusal) {
         SetFileText(files, "level-2/stage-1.json", text);
     }
     const std::string broken = dir.File("broken");
-    WriteLevelTextFolder(broken, files, false);
+    WriteLevelTextFolder(broken, {files, {}}, false);
     r = RunCli({"import", Demo, broken, "-o", out});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "error: level-2/stage-1.json: enemies[4].x: 300 is above 254\n");
@@ -447,7 +447,7 @@ TEST(LevelTextCli, FoldersAndArguments) {
     fs::create_directory_symlink(dir.File("chr"), folder + "/chr");
     r = RunCli({"import", Demo, folder, "-o", out});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("chr' is a link to a folder"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "error: chr: a link to '" + dir.File("chr") + "'; a level folder holds its files themselves, and links are not followed\n");
 
     // The input ROM is never the output.
     const std::string copy = dir.File("copy.nes");
