@@ -84,7 +84,12 @@ std::string Counted(const std::string& what, int n) {
     return std::to_string(n) + " " + noun;
 }
 
-std::string Joined(const std::vector<std::pair<std::string, int>>& items) {
+// Settings first, then the tables, as a stage file lists them; a page's tiles before its solidity.
+std::string Joined(std::vector<std::pair<std::string, int>> items) {
+    static const std::vector<std::string> order = {"screen", "background page", "sprite page", "palette number", "sprite change", "room row",
+                                                   "block", "colour", "enemy", "object", "tile", "solidity entry"};
+    auto rank = [](const std::string& what) { return std::find(order.begin(), order.end(), what) - order.begin(); };
+    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
     std::string out;
     for (const auto& [what, n] : items) out += (out.empty() ? "" : ", ") + Counted(what, n);
     return out;
