@@ -29,6 +29,7 @@ std::string LinkTarget(const fs::path& p) {
 
 std::string KindOf(fs::file_type type) {
     switch (type) {
+    case fs::file_type::regular: return "a file";
     case fs::file_type::directory: return "a folder";
     case fs::file_type::fifo: return "a FIFO";
     case fs::file_type::block:
@@ -135,7 +136,10 @@ std::vector<std::string> WriteLevelTextFolder(const std::string& dir, const TLev
         try {
             WriteFileAtomically(path.string(), bytes, TLinkWrite::Refuse);
         } catch (const EditorError& e) {
-            throw EditorError(name + ": cannot be written: " + e.what());
+            // The writer names the whole path; the folder's messages name the place in it.
+            std::string why = e.what();
+            if (const std::string head = "The file \"" + path.string() + "\" cannot be written. "; why.rfind(head, 0) == 0) why = why.substr(head.size());
+            throw EditorError(name + ": cannot be written: " + why);
         }
     }
     // Git keeps the JSON's line ends and the pages' bytes as they are, also where checkouts convert

@@ -87,6 +87,42 @@ TEST(LevelFolder, ExportWritesNothingThroughALinkAndNamesIt) {
     }
 }
 
+// Failures root cannot bypass: a folder where a file goes, a file where a folder goes.
+TEST(LevelFolder, ExportRefusesAThingOfAnotherKindOnTheWayBeforeWritingAnything) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> change;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a folder named as a stage file",
+         [](const std::string& f) {
+             fs::remove(f + "/level-2/stage-1.json");
+             fs::create_directories(f + "/level-2/stage-1.json/inside");
+         },
+         "level-2/stage-1.json: a folder where a file goes"},
+        {"a file named as the pages' folder",
+         [](const std::string& f) {
+             fs::remove_all(f + "/chr");
+             std::ofstream(f + "/chr") << "not a folder";
+         },
+         "chr: a file where the folder's files go"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string folder = dir.File("levels");
+        ASSERT_EQ(RunCli({"export", Demo, "-o", folder}).status, 0);
+        fs::remove(folder + "/level-1/level.json");  // would be written first, were nothing checked
+        c.change(folder);
+        const auto before = Snapshot(folder);
+        const TCliResult r = RunCli({"export", Demo, "-o", folder, "--force"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "error: " + c.refusal + "\n");
+        EXPECT_EQ(Snapshot(folder), before);
+    }
+}
+
 TEST(LevelFolder, ImportRefusesEveryLinkNamingItsPlaceInTheFolder) {
     TTempDir dir;
     const TTextGame g;
