@@ -112,12 +112,6 @@ int TNode::Int(int lo, int hi) const {
     return static_cast<int>(v);
 }
 
-int TNode::Changed(int current, int lo, int hi, const std::string& range) const {
-    const int v = Int(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    if (v != current && (v < lo || v > hi)) Fail(std::to_string(v) + " is not " + range);
-    return v;
-}
-
 const std::string& TNode::String() const {
     if (!json_.Is(TJson::TKind::String)) Fail(std::string("expected a string, found ") + KindName(json_.Kind()));
     return json_.StringValue();

@@ -49,9 +49,6 @@ public:
     TNode Item(size_t index) const;
     // A whole number from lo to hi.
     int Int(int lo, int hi) const;
-    // A whole number; when it differs from current it must lie from lo to hi. Values the ROM holds
-    // already are taken as they are, whatever the range the editor offers for new ones.
-    int Changed(int current, int lo, int hi, const std::string& range) const;
     const std::string& String() const;
     // A string of exactly count bytes in hexadecimal ("00 1A FF"); what names them in a refusal.
     std::vector<uint8_t> HexBytes(size_t count, const char* what = "bytes") const;

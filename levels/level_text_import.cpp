@@ -170,7 +170,8 @@ private:
     }
     // A code as a message shows it: as the folder's format writes it.
     std::string CodeText(int v) const { return format_ == 1 ? std::to_string(v) : "$" + HexByte(v); }
-    // A code that, when it differs from current, must lie from lo to hi (Changed for codes).
+    // A code that, when it differs from current, must lie from lo to hi. Values the ROM holds already
+    // are taken as they are, whatever the range the editor offers for new ones.
     int ChangedCode(const TNode& n, int current, int lo, int hi, const std::string& range) const {
         const int v = format_ == 1 ? n.Int(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()) : n.Code();
         if (v != current && (v < lo || v > hi)) n.Fail(CodeText(v) + " is not " + range);
