@@ -16,7 +16,7 @@ namespace {
 bool Among(const std::vector<std::string>& list, const std::string& word) { return std::find(list.begin(), list.end(), word) != list.end(); }
 }  // namespace
 
-TCliArgs::TCliArgs(const TCommandSpec& command, const std::vector<std::string>& words) {
+TCliArgs::TCliArgs(const TCommand& command, const std::vector<std::string>& words) {
     positional.push_back(command.Name);
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& a = words[i];

@@ -21,7 +21,7 @@ inline const char* const DefaultDataFileName = "Teenage Mutant Ninja Turtles (U)
 struct TCliArgs;
 
 // What a command takes: everything else on its line is a mistake.
-struct TCommandSpec {
+struct TCommand {
     const char* Name;
     std::vector<std::string> Usage;   // its lines, after "quillborn-cli "
     std::vector<std::string> Flags;   // options without a value
@@ -29,14 +29,14 @@ struct TCommandSpec {
     size_t MaxWords;                  // words after the command's name (an action counts)
     int (*Run)(const TCliArgs&);
 };
-const std::vector<TCommandSpec>& Commands();
-const TCommandSpec* FindCommand(const std::string& name);
+const std::vector<TCommand>& Commands();
+const TCommand* FindCommand(const std::string& name);
 // The command's lines of the usage, with the options every command of its kind takes.
-std::string CommandUsage(const TCommandSpec& command);
+std::string CommandUsage(const TCommand& command);
 
 struct TCliArgs {
     // The words after the command's name, held to the command's options and count of words.
-    TCliArgs(const TCommandSpec& command, const std::vector<std::string>& words);
+    TCliArgs(const TCommand& command, const std::vector<std::string>& words);
     bool Has(const std::string& name) const;
     std::optional<std::string> Get(const std::string& name) const;
     int Number(const std::string& name, int def) const;

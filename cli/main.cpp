@@ -15,7 +15,7 @@ std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
-bool TakesDataDir(const TCommandSpec& c) {
+bool TakesDataDir(const TCommand& c) {
     for (const std::string& o : c.Valued)
         if (o == "--data-dir") return true;
     return false;
@@ -23,7 +23,7 @@ bool TakesDataDir(const TCommandSpec& c) {
 
 std::string FullUsage() {
     std::string out = "usage:\n";
-    for (const TCommandSpec& c : Commands())
+    for (const TCommand& c : Commands())
         for (const std::string& line : c.Usage) out += "  quillborn-cli " + line + "\n";
     out += "  quillborn-cli --help | --version\n"
            "  quillborn-cli COMMAND --help       (one command's usage)\n"
@@ -33,8 +33,8 @@ std::string FullUsage() {
 
 }  // namespace
 
-const std::vector<TCommandSpec>& Commands() {
-    static const std::vector<TCommandSpec> commands = {
+const std::vector<TCommand>& Commands() {
+    static const std::vector<TCommand> commands = {
         {"info", {"info ROM"}, {}, {}, 1, CmdInfo},
         {"detect", {"detect ROM"}, {}, {"--data-dir"}, 1, CmdDetect},
         {"dump", {"dump ROM [--data FILE] [--json]"}, {"--json"}, DataOptions, 1, CmdDump},
@@ -56,13 +56,13 @@ const std::vector<TCommandSpec>& Commands() {
     return commands;
 }
 
-const TCommandSpec* FindCommand(const std::string& name) {
-    for (const TCommandSpec& c : Commands())
+const TCommand* FindCommand(const std::string& name) {
+    for (const TCommand& c : Commands())
         if (name == c.Name) return &c;
     return nullptr;
 }
 
-std::string CommandUsage(const TCommandSpec& command) {
+std::string CommandUsage(const TCommand& command) {
     std::string out = "usage:\n";
     for (const std::string& line : command.Usage) out += "  quillborn-cli " + line + "\n";
     if (TakesDataDir(command)) out += "also: --data-dir DIR (another Data folder)\n";
@@ -82,18 +82,18 @@ int main(int argc, char** argv) {
     }
     // The command is the first word that is neither an option nor the value of one.
     std::vector<std::string> valued;
-    for (const TCommandSpec& c : Commands()) valued.insert(valued.end(), c.Valued.begin(), c.Valued.end());
+    for (const TCommand& c : Commands()) valued.insert(valued.end(), c.Valued.begin(), c.Valued.end());
     size_t at = 0;
     while (at < args.size() && args[at].size() > 1 && args[at][0] == '-')
         at += std::find(valued.begin(), valued.end(), args[at]) != valued.end() ? 2 : 1;
-    const TCommandSpec* command = nullptr;
+    const TCommand* command = nullptr;
     try {
         if (at >= args.size()) throw UsageError("no command given");
         const std::string& name = args[at];
         std::vector<std::string> words(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(at));
         words.insert(words.end(), args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
         if (name == "help") {
-            const TCommandSpec* about = words.empty() ? nullptr : FindCommand(words[0]);
+            const TCommand* about = words.empty() ? nullptr : FindCommand(words[0]);
             if (words.size() > 1 || (!words.empty() && !about)) throw UsageError("help takes one command's name");
             std::cout << (about ? CommandUsage(*about) : FullUsage());
             return 0;

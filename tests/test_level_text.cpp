@@ -398,8 +398,8 @@ TEST(LevelText, APartialExportIntoAFullFolderWritesItsFilesAsTheWholeExportDoes)
                 for (const auto& [name, bytes] : part.Files) EXPECT_EQ(FileText(part.Files, name), FileText(whole, name)) << "level " << l + 1 << " stage " << s + 1 << ": " << name;
             }
     }
-    // The case of the issue: level 2 exported again into the full folder, then an edit of the table it
-    // shares with level 1, made where level 1 holds it, imports.
+    // Level 2 exported again into the full folder, then an edit of the table it shares with level 1,
+    // made where level 1 holds it: one copy, so it imports.
     const GameCase shared = Games()[2];
     const TTextGame g(shared.levels, shared.tweak);
     TLevelTextFiles folder = g.Export();
