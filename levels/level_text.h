@@ -75,7 +75,8 @@ TLevelTextImport ImportLevelText(TROMData& rom, const TLevelTextFiles& files);
 TLevelTextFiles ReadLevelTextFolder(const std::string& dir);
 
 // What a folder holds before an export: whether it is there, whether it holds anything but hidden
-// entries (.git, .gitattributes), and the names of its files and links outside hidden folders.
+// entries (.git, .gitattributes), and the names of its files and links outside hidden folders. A folder
+// that is itself a link is refused, as every link the export would write through.
 struct TLevelTextFolder {
     bool Exists = false;
     bool Empty = true;

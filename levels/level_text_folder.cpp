@@ -83,6 +83,11 @@ TLevelTextFiles ReadLevelTextFolder(const std::string& dir) {
 TLevelTextFolder ListLevelTextFolder(const std::string& dir) {
     TLevelTextFolder out;
     std::error_code ec;
+    // The folder itself may be a link committed beside the folders of a repository, as well as a link in it.
+    fs::path named = fs::path(dir).lexically_normal();
+    if (named.filename().empty()) named = named.parent_path();
+    if (fs::symlink_status(named, ec).type() == fs::file_type::symlink)
+        throw EditorError("'" + dir + "': a link" + LinkTarget(named) + "; export writes into the folder itself, not through a link (name the folder it leads to)");
     const fs::file_status status = fs::status(dir, ec);
     if (status.type() == fs::file_type::not_found) return out;
     if (status.type() != fs::file_type::directory) throw EditorError("'" + dir + "' exists and is not a folder");

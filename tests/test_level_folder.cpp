@@ -85,6 +85,20 @@ TEST(LevelFolder, ExportWritesNothingThroughALinkAndNamesIt) {
         EXPECT_EQ(Snapshot(folder), before);
         EXPECT_EQ(Snapshot(outside), outsideBefore);
     }
+    // The folder itself a link (committed beside the repository's folders): its target stays as it is.
+    TTempDir dir;
+    const std::string real = dir.File("home"), folder = dir.File("levels");
+    dir.Write("home/.bashrc", std::string("alias ls='ls -F'\n"));
+    dir.Write("home/level-1/stage-9.json", std::string("{}"));
+    fs::create_directory_symlink(real, folder);
+    const auto before = Snapshot(real);
+    for (const std::string& named : {folder, folder + "/"}) {
+        const TCliResult r = RunCli({"export", Demo, "-o", named, "--force"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "error: '" + named + "': a link to '" + real +
+                             "'; export writes into the folder itself, not through a link (name the folder it leads to)\n");
+    }
+    EXPECT_EQ(Snapshot(real), before);
 }
 
 // Failures root cannot bypass: a folder where a file goes, a file where a folder goes.
