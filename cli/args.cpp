@@ -1,5 +1,6 @@
 // The command line as the commands see it: options, positional words, and the model they open.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cli/commands.h"
@@ -11,20 +12,27 @@
 
 namespace fs = std::filesystem;
 
-TCliArgs::TCliArgs(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--", 0) == 0 || a == "-o") {
-            static const std::vector<std::string> flags = {"--json", "--all", "--world", "--no-markers", "--force"};
-            bool isFlag = false;
-            for (const auto& f : flags) isFlag = isFlag || a == f;
-            if (isFlag) {
+namespace {
+bool Among(const std::vector<std::string>& list, const std::string& word) { return std::find(list.begin(), list.end(), word) != list.end(); }
+}  // namespace
+
+TCliArgs::TCliArgs(const TCommand& command, const std::vector<std::string>& words) {
+    positional.push_back(command.Name);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& a = words[i];
+        // "-" alone is a name; anything else with a dash in front is meant as an option.
+        if (a.size() > 1 && a[0] == '-') {
+            const bool flag = Among(command.Flags, a), valued = Among(command.Valued, a);
+            if (!flag && !valued) throw UsageError("unknown option " + a + " for " + command.Name);
+            if (options.count(a)) throw UsageError("option " + a + " is given twice");
+            if (flag) {
                 options[a] = "";
             } else {
-                if (i + 1 >= argc) throw UsageError("option " + a + " needs a value");
-                options[a] = argv[++i];
+                if (i + 1 >= words.size()) throw UsageError("option " + a + " needs a value");
+                options[a] = words[++i];
             }
         } else {
+            if (positional.size() > command.MaxWords) throw UsageError("unexpected argument '" + a + "' for " + command.Name);
             positional.push_back(a);
         }
     }
@@ -79,4 +87,15 @@ std::unique_ptr<TROMData> TCliArgs::OpenModel(const std::string& romPath) const 
     std::error_code ec;
     if (!fs::exists(romPath, ec)) throw EditorError("no such file: " + romPath);
     return std::make_unique<TROMData>(romPath, ChooseDataFile(romPath), Data().ProgramData());
+}
+
+void SaveModelAs(TROMData& rom, const std::string& path) {
+    if (rom.SaveROMAs(path)) return;
+    // The image's reason when the file could not be written; else the model's (the enemies do not fit).
+    const std::string& written = rom.Image().SaveError();
+    throw EditorError(written.empty() ? rom.SaveError() : written);
+}
+
+void CheckOutputFolder(const std::string& path) {
+    if (const std::string problem = OutputFolderProblem(path); !problem.empty()) throw EditorError("cannot write '" + path + "': " + problem);
 }

@@ -1,6 +1,7 @@
 // import: a level folder checked whole and made into a new ROM through the editor's model and save.
 
 #include <filesystem>
+#include <iostream>
 
 #include "cli/commands.h"
 #include "levels/level_text.h"
@@ -10,15 +11,21 @@
 int CmdImport(const TCliArgs& args) {
     const std::string& romPath = args.Positional(1, "ROM");
     const std::string& dir = args.Positional(2, "DIR");
-    if (args.positional.size() > 3) throw UsageError("import takes one ROM and one folder");
     const auto out = args.Get("-o");
     if (!out) throw UsageError("import needs -o OUT");
     std::error_code ec;
     if (std::filesystem::equivalent(romPath, *out, ec))
         throw EditorError("'" + *out + "' is the input ROM; import writes a new file and leaves the input as it is");
+    CheckOutputFolder(*out);
     const TLevelTextFiles files = ReadLevelTextFolder(dir);
     auto rom = args.OpenModel(romPath);
-    ImportLevelText(*rom, files);
-    if (!rom->SaveROMAs(*out)) throw EditorError(rom->SaveError());
+    const TLevelTextImport report = ImportLevelText(*rom, files);
+    for (const std::string& warning : report.Warnings) std::cerr << "warning: " << warning << "\n";
+    SaveModelAs(*rom, *out);
+    for (const std::string& line : report.Changes) std::cout << line << "\n";
+    if (report.Total == 0)
+        std::cout << "no changes\n";
+    else
+        std::cout << "total: " << report.Total << (report.Total == 1 ? " change\n" : " changes\n");
     return 0;
 }

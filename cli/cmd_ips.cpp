@@ -11,7 +11,6 @@ int CmdIPS(const TCliArgs& args) {
         const std::string& clean = args.Positional(2, "CLEAN");
         const std::string& edited = args.Positional(3, "EDITED");
         const std::string& out = args.Positional(4, "OUT.ips");
-        if (args.positional.size() > 5) throw UsageError("ips create takes three files");
         CreateIPSFile(clean, edited, out);
         return 0;
     }
@@ -19,7 +18,6 @@ int CmdIPS(const TCliArgs& args) {
         const std::string& patch = args.Positional(2, "PATCH");
         const std::string& in = args.Positional(3, "IN");
         const std::string& out = args.Positional(4, "OUT");
-        if (args.positional.size() > 5) throw UsageError("ips apply takes three files");
         ApplyIPSFile(patch, in, out);
         return 0;
     }

@@ -171,8 +171,9 @@ int CmdDump(const TCliArgs& args) {
 int CmdRepack(const TCliArgs& args) {
     auto out = args.Get("-o");
     if (!out) throw UsageError("repack needs -o OUT");
+    CheckOutputFolder(*out);
     auto rom = args.OpenModel(args.Positional(1, "ROM"));
     rom->LoadObjects();
-    if (!rom->SaveROMAs(*out)) throw EditorError(rom->SaveError());
+    SaveModelAs(*rom, *out);
     return 0;
 }

@@ -9,7 +9,6 @@ int CmdPatch(const TCliArgs& args) {
         const std::string& clean = args.Positional(2, "CLEAN");
         const std::string& edited = args.Positional(3, "EDITED");
         const std::string& out = args.Positional(4, "OUT.bps or OUT.ips");
-        if (args.positional.size() > 5) throw UsageError("patch create takes three files");
         const std::optional<TPatchFormat> format = PatchFormatForName(out);
         if (!format) throw UsageError("cannot tell the patch format from '" + out + "': name it .bps or .ips");
         CreatePatchFile(*format, clean, edited, out);
@@ -19,7 +18,6 @@ int CmdPatch(const TCliArgs& args) {
         const std::string& patch = args.Positional(2, "PATCH");
         const std::string& in = args.Positional(3, "IN");
         const std::string& out = args.Positional(4, "OUT");
-        if (args.positional.size() > 5) throw UsageError("patch apply takes three files");
         ApplyPatchFile(patch, in, out);
         return 0;
     }

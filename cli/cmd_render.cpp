@@ -10,6 +10,7 @@
 #include "render/Renderer.h"
 #include "render/stage_sheet.h"
 #include "rom/Errors.h"
+#include "rom/FileIO.h"
 
 namespace {
 
@@ -24,7 +25,13 @@ void WritePNG(const TBitmap32& picture, const std::string& path) {
         rgba[4 * i + 2] = static_cast<uint8_t>(px[i]);
         rgba[4 * i + 3] = 0xFF;
     }
-    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) throw EditorError("cannot write \"" + path + "\"");
+    std::vector<uint8_t> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, w, h, 4, rgba.data(), w * 4)) throw EditorError("cannot encode the picture as PNG");
+    WriteFileAtomically(path, png);
 }
 
 int CountedFrom1(const TCliArgs& args, const std::string& name, int count, const std::string& what) {
@@ -47,6 +54,7 @@ int CmdRender(const TCliArgs& args) {
     if (args.Has("--screen") && args.Has("--all")) throw UsageError("--screen and --all exclude each other");
     if (world && (args.Has("--screen") || args.Has("--all") || args.Has("--no-markers")))
         throw UsageError("--world takes no --screen, --all or --no-markers");
+    CheckOutputFolder(*out);
 
     auto rom = args.OpenModel(romPath);
     if (auto palette = args.Get("--palette"))

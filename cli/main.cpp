@@ -1,5 +1,6 @@
 // quillborn-cli: the editor's model and drawing code for scripts and batch work.
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -7,57 +8,110 @@
 
 namespace {
 
-const char* const Usage =
-    "usage:\n"
-    "  quillborn-cli info ROM\n"
-    "  quillborn-cli detect ROM\n"
-    "  quillborn-cli dump ROM [--data FILE] [--json]\n"
-    "  quillborn-cli repack ROM [--data FILE] -o OUT\n"
-    "  quillborn-cli check ROM [--data FILE]\n"
-    "  quillborn-cli export ROM [--data FILE] -o DIR [--level N [--stage N]] [--force]\n"
-    "  quillborn-cli import ROM DIR [--data FILE] -o OUT\n"
-    "  quillborn-cli render ROM [--data FILE] --level N --stage N [--screen N | --all] [--no-markers] [--palette FILE] -o OUT.png\n"
-    "  quillborn-cli render ROM [--data FILE] --level N --world [--palette FILE] -o OUT.png\n"
-    "  quillborn-cli ips create CLEAN EDITED OUT.ips\n"
-    "  quillborn-cli ips apply PATCH IN OUT\n"
-    "  quillborn-cli patch create CLEAN EDITED OUT.bps|OUT.ips\n"
-    "  quillborn-cli patch apply PATCH IN OUT\n"
-    "  quillborn-cli --help | --version\n"
-    "options for every command: --data-dir DIR (another Data folder)\n";
+const std::vector<std::string> DataOptions = {"--data", "--data-dir"};
+
+std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+bool TakesDataDir(const TCommand& c) {
+    for (const std::string& o : c.Valued)
+        if (o == "--data-dir") return true;
+    return false;
+}
+
+std::string FullUsage() {
+    std::string out = "usage:\n";
+    for (const TCommand& c : Commands())
+        for (const std::string& line : c.Usage) out += "  quillborn-cli " + line + "\n";
+    out += "  quillborn-cli --help | --version\n"
+           "  quillborn-cli COMMAND --help       (one command's usage)\n"
+           "the commands that read a data file also take --data-dir DIR (another Data folder)\n";
+    return out;
+}
 
 }  // namespace
 
+const std::vector<TCommand>& Commands() {
+    static const std::vector<TCommand> commands = {
+        {"info", {"info ROM"}, {}, {}, 1, CmdInfo},
+        {"detect", {"detect ROM"}, {}, {"--data-dir"}, 1, CmdDetect},
+        {"dump", {"dump ROM [--data FILE] [--json]"}, {"--json"}, DataOptions, 1, CmdDump},
+        {"repack", {"repack ROM [--data FILE] -o OUT"}, {}, Plus(DataOptions, {"-o"}), 1, CmdRepack},
+        {"check", {"check ROM [--data FILE]"}, {}, DataOptions, 1, CmdCheck},
+        {"export", {"export ROM [--data FILE] -o DIR [--level N [--stage N]] [--force]"}, {"--force"},
+         Plus(DataOptions, {"-o", "--level", "--stage"}), 1, CmdExport},
+        {"import", {"import ROM DIR [--data FILE] -o OUT"}, {}, Plus(DataOptions, {"-o"}), 2, CmdImport},
+        {"render",
+         {"render ROM [--data FILE] --level N --stage N [--screen N | --all] [--no-markers] [--palette FILE] -o OUT.png",
+          "render ROM [--data FILE] --level N --world [--palette FILE] -o OUT.png"},
+         {"--all", "--world", "--no-markers"},
+         Plus(DataOptions, {"-o", "--level", "--stage", "--screen", "--palette"}),
+         1,
+         CmdRender},
+        {"ips", {"ips create CLEAN EDITED OUT.ips", "ips apply PATCH IN OUT"}, {}, {}, 4, CmdIPS},
+        {"patch", {"patch create CLEAN EDITED OUT.bps|OUT.ips", "patch apply PATCH IN OUT"}, {}, {}, 4, CmdPatch},
+    };
+    return commands;
+}
+
+const TCommand* FindCommand(const std::string& name) {
+    for (const TCommand& c : Commands())
+        if (name == c.Name) return &c;
+    return nullptr;
+}
+
+std::string CommandUsage(const TCommand& command) {
+    std::string out = "usage:\n";
+    for (const std::string& line : command.Usage) out += "  quillborn-cli " + line + "\n";
+    if (TakesDataDir(command)) out += "also: --data-dir DIR (another Data folder)\n";
+    return out;
+}
+
 int main(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string first = args.empty() ? "" : args[0];
     if (first == "--help" || first == "-h") {
-        std::cout << Usage;
+        std::cout << FullUsage();
         return 0;
     }
     if (first == "--version") {
         std::cout << "quillborn-cli " QUILLBORN_VERSION "\n" << TAppPaths::For(TAppPaths::RunningExecutableFolder()).Describe() << "\n";
         return 0;
     }
+    // The command is the first word that is neither an option nor the value of one.
+    std::vector<std::string> valued;
+    for (const TCommand& c : Commands()) valued.insert(valued.end(), c.Valued.begin(), c.Valued.end());
+    size_t at = 0;
+    while (at < args.size() && args[at].size() > 1 && args[at][0] == '-')
+        at += std::find(valued.begin(), valued.end(), args[at]) != valued.end() ? 2 : 1;
+    const TCommand* command = nullptr;
     try {
-        TCliArgs args(argc, argv);
-        if (args.positional.empty()) throw UsageError("no command given");
-        const std::string cmd = args.positional[0];
-        if (cmd == "info") return CmdInfo(args);
-        if (cmd == "detect") return CmdDetect(args);
-        if (cmd == "dump") return CmdDump(args);
-        if (cmd == "repack") return CmdRepack(args);
-        if (cmd == "check") return CmdCheck(args);
-        if (cmd == "export") return CmdExport(args);
-        if (cmd == "import") return CmdImport(args);
-        if (cmd == "render") return CmdRender(args);
-        if (cmd == "ips") return CmdIPS(args);
-        if (cmd == "patch") return CmdPatch(args);
-        if (cmd == "help") {
-            std::cout << Usage;
+        if (at >= args.size()) throw UsageError("no command given");
+        const std::string& name = args[at];
+        std::vector<std::string> words(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(at));
+        words.insert(words.end(), args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+        if (name == "help") {
+            const TCommand* about = words.empty() ? nullptr : FindCommand(words[0]);
+            if (words.size() > 1 || (!words.empty() && !about)) throw UsageError("help takes one command's name");
+            std::cout << (about ? CommandUsage(*about) : FullUsage());
             return 0;
         }
-        throw UsageError("unknown command '" + cmd + "'");
+        command = FindCommand(name);
+        if (!command) throw UsageError("unknown command '" + name + "'");
+        // --help wherever it stands as an option, whatever else the line holds.
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (words[i] == "--help" || words[i] == "-h") {
+                std::cout << CommandUsage(*command);
+                return 0;
+            }
+            if (std::find(command->Valued.begin(), command->Valued.end(), words[i]) != command->Valued.end()) ++i;
+        }
+        const TCliArgs parsed(*command, words);
+        return command->Run(parsed);
     } catch (const UsageError& e) {
-        std::cerr << "error: " << e.what() << "\n" << Usage;
+        std::cerr << "error: " << e.what() << "\n" << (command ? CommandUsage(*command) : FullUsage());
         return 1;
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";

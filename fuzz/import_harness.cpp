@@ -96,13 +96,18 @@ std::vector<uint8_t> MakeImportFuzzInput(const TLevelTextFiles& files) {
 void RunImportFuzzInput(const uint8_t* data, size_t size) {
     const TLevelTextFiles files = SplitImportFuzzInput(data, size);
     auto first = Game().Open();
+    TLevelTextImport report;
     try {
-        ImportLevelText(*first, files);
+        report = ImportLevelText(*first, files);
     } catch (const EditorError&) {
         Check(first->Image().Data() == Game().Bytes, "a refused folder changed the ROM image");
         Check(first->CaptureObjects() == Game().Objects, "a refused folder changed the object lists");
         return;
     }
+    // The report counts a change exactly when there is one.
+    const bool changed = first->Image().Data() != Game().Bytes || first->CaptureObjects() != Game().Objects;
+    Check(changed == (report.Total > 0), "the import's report and its changes disagree");
+    Check(report.Changes.empty() == (report.Total == 0), "the import's report lists no line for its changes, or lines without one");
     Save(*first);
     // What an accepted folder made, exported again, is accepted and makes the same ROM.
     const TLevelTextFiles again = ExportLevelText(*first, {}, "game.ini");

@@ -17,6 +17,38 @@ std::string HexText(const std::vector<uint8_t>& bytes) {
 
 std::string PageFile(int page) { return "chr/page-" + HexByte(page) + ".png"; }
 
+namespace {
+// "12" (no sign, no leading zero) as a number, else none.
+std::optional<int> Decimal(std::string_view s) {
+    if (s.empty() || s.size() > 3 || s[0] == '0') return std::nullopt;
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+}  // namespace
+
+std::optional<TFolderName> ParseFolderName(const std::string& name) {
+    using K = TFolderName::TKind;
+    if (name == "project.json") return TFolderName{K::Project};
+    if (name.size() == 15 && name.rfind("chr/page-", 0) == 0 && name.substr(11) == ".png") {
+        const std::optional<int> page = ParseHex(std::string_view(name).substr(9, 2));
+        if (page && name == PageFile(*page)) return TFolderName{K::Page, 0, 0, *page};
+        return std::nullopt;
+    }
+    const size_t slash = name.find('/');
+    if (slash == std::string::npos || name.rfind("level-", 0) != 0) return std::nullopt;
+    const std::optional<int> level = Decimal(std::string_view(name).substr(6, slash - 6));
+    const std::string rest = name.substr(slash + 1);
+    if (!level) return std::nullopt;
+    if (rest == "level.json") return TFolderName{K::Level, *level};
+    if (rest.size() > 11 && rest.rfind("stage-", 0) == 0 && rest.substr(rest.size() - 5) == ".json")
+        if (const std::optional<int> stage = Decimal(std::string_view(rest).substr(6, rest.size() - 11))) return TFolderName{K::Stage, *level, *stage};
+    return std::nullopt;
+}
+
 int WorldBlockCount(const TiNESImage& img, const TLevel& level) {
     const TOffset base = level.WorldBase();
     std::set<int> rooms;
@@ -80,12 +112,6 @@ int TNode::Int(int lo, int hi) const {
     return static_cast<int>(v);
 }
 
-int TNode::Changed(int current, int lo, int hi, const std::string& range) const {
-    const int v = Int(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    if (v != current && (v < lo || v > hi)) Fail(std::to_string(v) + " is not " + range);
-    return v;
-}
-
 const std::string& TNode::String() const {
     if (!json_.Is(TJson::TKind::String)) Fail(std::string("expected a string, found ") + KindName(json_.Kind()));
     return json_.StringValue();
@@ -96,7 +122,15 @@ std::optional<int> TNode::HexKey(const std::string& key) {
     return ParseHex(key);
 }
 
-std::vector<uint8_t> TNode::HexBytes(size_t count) const {
+int TNode::Code() const {
+    if (!json_.Is(TJson::TKind::String)) Fail(std::string("expected a byte in hexadecimal as a string, such as \"0D\", found ") + KindName(json_.Kind()));
+    const std::string& text = json_.StringValue();
+    const std::optional<int> v = text.size() <= 2 ? ParseHex(text) : std::nullopt;
+    if (!v) Fail("'" + text + "' is not a byte in hexadecimal (00 to FF)");
+    return *v;
+}
+
+std::vector<uint8_t> TNode::HexBytes(size_t count, const char* what) const {
     const std::string& text = String();
     std::vector<uint8_t> out;
     size_t i = 0;
@@ -113,7 +147,7 @@ std::vector<uint8_t> TNode::HexBytes(size_t count) const {
         out.push_back(static_cast<uint8_t>(*v));
         i = j;
     }
-    if (out.size() != count) Fail(std::to_string(out.size()) + " bytes where there are " + std::to_string(count));
+    if (out.size() != count) Fail(std::to_string(out.size()) + " " + what + " where there are " + std::to_string(count));
     return out;
 }
 

@@ -15,6 +15,16 @@
 std::string HexText(const std::vector<uint8_t>& bytes);
 // "chr/page-0D.png"
 std::string PageFile(int page);
+
+// A name that a file of a level folder has: project.json, level-N/level.json, level-N/stage-M.json
+// (N and M in decimal from 1), chr/page-XX.png (XX two upper-case hexadecimal digits). The numbers are
+// as the name gives them, not checked against a ROM.
+struct TFolderName {
+    enum class TKind { Project, Level, Stage, Page };
+    TKind Kind = TKind::Project;
+    int Level = 0, Stage = 0, Page = 0;
+};
+std::optional<TFolderName> ParseFolderName(const std::string& name);
 // The blocks a world map shows: up to the highest one in the rooms of its screens.
 int WorldBlockCount(const TiNESImage& img, const TLevel& level);
 
@@ -39,12 +49,11 @@ public:
     TNode Item(size_t index) const;
     // A whole number from lo to hi.
     int Int(int lo, int hi) const;
-    // A whole number; when it differs from current it must lie from lo to hi. Values the ROM holds
-    // already are taken as they are, whatever the range the editor offers for new ones.
-    int Changed(int current, int lo, int hi, const std::string& range) const;
     const std::string& String() const;
-    // A string of exactly count bytes in hexadecimal ("00 1A FF").
-    std::vector<uint8_t> HexBytes(size_t count) const;
+    // A string of exactly count bytes in hexadecimal ("00 1A FF"); what names them in a refusal.
+    std::vector<uint8_t> HexBytes(size_t count, const char* what = "bytes") const;
+    // A string of one byte in hexadecimal ("0D").
+    int Code() const;
     // A member name that is a byte in hexadecimal ("1A").
     static std::optional<int> HexKey(const std::string& key);
 

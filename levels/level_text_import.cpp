@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <tuple>
 #include <type_traits>
 
 #include "levels/chr_png.h"
@@ -31,26 +34,17 @@ const char* TableNoun(TTableKind kind) {
     case TTableKind::Colours: return "palette";
     case TTableKind::Enemies: return "enemy table";
     case TTableKind::Objects: return "special-object list";
+    case TTableKind::BlockTiles: return "table of block tiles";
+    case TTableKind::BlockAttrs: return "table of block attributes";
     }
     return "";
-}
-
-// "12" (no sign, no leading zero) as a number, else none.
-std::optional<int> Decimal(std::string_view s) {
-    if (s.empty() || s.size() > 3 || s[0] == '0') return std::nullopt;
-    int v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    return v;
 }
 
 class TImporter {
 public:
     TImporter(TROMData& rom, const TLevelTextFiles& files) : rom_(rom), img_(rom.Image()), files_(files), tables_(rom) {}
 
-    void Run() {
+    TLevelTextImport Run() {
         Classify();
         for (auto& [place, file] : stageFiles_) StageSettings(place, file);
         for (int l = 0; l < rom_.Levels.Count(); ++l) {
@@ -67,13 +61,16 @@ public:
         const std::vector<uint8_t> image = img_.Data();
         const bool modified = rom_.Modified();
         try {
-            ApplyImportPlan(rom_, tables_, plan_);
+            ApplyImportPlan(rom_, tables_, plan_, counts_);
         } catch (...) {
             for (size_t i = 0; i < image.size(); ++i) rom_.Image().WriteByte(static_cast<TOffset>(i), image[i]);
             rom_.SetModified(modified);
             rom_.RestoreObjects(objectsBefore_);
             throw;
         }
+        report_.Changes = counts_.Lines();
+        report_.Total = counts_.Total();
+        return std::move(report_);
     }
 
 private:
@@ -98,51 +95,87 @@ private:
         if (!files_.count("project.json")) throw EditorError("project.json: missing; a level folder begins with it (it gives the format)");
         Project(TFile{"project.json", Parse("project.json")});
         const int levels = rom_.Levels.Count();
+        using K = TFolderName::TKind;
         for (const auto& [name, bytes] : files_) {
-            if (name == "project.json") continue;
-            if (name.size() == 15 && name.rfind("chr/page-", 0) == 0 && name.substr(11) == ".png") {
-                const std::optional<int> page = TNode::HexKey(name.substr(9, 2));
-                if (page && name == PageFile(*page)) {
-                    if (!img_.PatternPageExists(*page))
-                        throw EditorError(name + ": the ROM has no pattern page $" + HexByte(*page) + " (it has " +
-                                          std::to_string(img_.PatternPageCount()) + ")");
-                    pageFiles_[*page] = name;
-                    continue;
-                }
-            }
-            const size_t slash = name.find('/');
-            std::optional<int> level;
-            if (slash != std::string::npos && name.rfind("level-", 0) == 0) level = Decimal(std::string_view(name).substr(6, slash - 6));
-            const std::string rest = slash == std::string::npos ? "" : name.substr(slash + 1);
-            std::optional<int> stage;
-            if (rest.size() > 11 && rest.rfind("stage-", 0) == 0 && rest.substr(rest.size() - 5) == ".json")
-                stage = Decimal(std::string_view(rest).substr(6, rest.size() - 11));
-            if (!level || (rest != "level.json" && !stage))
+            const std::optional<TFolderName> parsed = ParseFolderName(name);
+            if (!parsed)
                 throw EditorError(name + ": not a file of a level folder (project.json, level-N/level.json, level-N/stage-M.json, "
                                          "chr/page-XX.png)");
-            if (*level > levels)
-                throw EditorError(name + ": there is no level " + std::to_string(*level) + ": the data file gives " + std::to_string(levels));
-            const int stages = rom_.Levels[*level - 1].Stages.Count();
-            if (stage && *stage > stages)
-                throw EditorError(name + ": level " + std::to_string(*level) + " has no stage " + std::to_string(*stage) + ": it has " +
+            if (parsed->Kind == K::Project) continue;
+            if (parsed->Kind == K::Page) {
+                if (!img_.PatternPageExists(parsed->Page))
+                    throw EditorError(name + ": the ROM has no pattern page $" + HexByte(parsed->Page) + " (it has " +
+                                      std::to_string(img_.PatternPageCount()) + ")");
+                pageFiles_[parsed->Page] = name;
+                continue;
+            }
+            if (parsed->Level > levels)
+                throw EditorError(name + ": there is no level " + std::to_string(parsed->Level) + ": the data file gives " + std::to_string(levels));
+            const int stages = rom_.Levels[parsed->Level - 1].Stages.Count();
+            if (parsed->Kind == K::Stage && parsed->Stage > stages)
+                throw EditorError(name + ": level " + std::to_string(parsed->Level) + " has no stage " + std::to_string(parsed->Stage) + ": it has " +
                                   std::to_string(stages));
-            if (stage)
-                stageFiles_.emplace(TPlace{*level - 1, *stage - 1}, TFile{name, Parse(name)});
+            if (parsed->Kind == K::Stage)
+                stageFiles_.emplace(TPlace{parsed->Level - 1, parsed->Stage - 1}, TFile{name, Parse(name)});
             else
-                levelFiles_.emplace(*level - 1, TFile{name, Parse(name)});
+                levelFiles_.emplace(parsed->Level - 1, TFile{name, Parse(name)});
         }
     }
 
+    // The format, and the ROM and data file the folder was exported from: a folder of another ROM's
+    // layout would put its bytes in the wrong places, another data file may only name the same tables.
     void Project(const TFile& file) {
         const TNode root(file.Json, file.Name);
         root.ExpectObject({"format", "rom", "data_file"});
         const std::optional<TNode> format = root.Member("format");
         if (!format) root.Fail("no \"format\": it says how the folder is written");
         const int v = format->Int(0, 1 << 30);
-        if (v != LevelTextFormat)
-            format->Fail(std::to_string(v) + " is not a format this Quillborn reads (it reads " + std::to_string(LevelTextFormat) + ")");
-        if (const auto rom = root.Member("rom")) rom->ExpectObject({"size", "prg_banks", "chr_banks", "mapper", "mapper_name", "diskdude", "valid"});
-        if (const auto data = root.Member("data_file")) data->String();
+        if (v != 1 && v != LevelTextFormat)
+            format->Fail(std::to_string(v) + " is not a format this Quillborn reads (it reads 1 and " + std::to_string(LevelTextFormat) + ")");
+        format_ = v;
+        if (const auto rom = root.Member("rom")) {
+            rom->ExpectObject({"size", "prg_banks", "chr_banks", "mapper", "mapper_name", "diskdude", "valid"});
+            for (const auto& [key, what, value] : {std::tuple<const char*, const char*, long long>{"size", "bytes", rom_.FileSize()},
+                                                   {"prg_banks", "PRG banks", rom_.PRGCount()},
+                                                   {"chr_banks", "CHR banks", rom_.CHRCount()},
+                                                   {"mapper", "as its mapper", rom_.MapperNumber()}}) {
+                const auto n = rom->Member(key);
+                if (!n) continue;
+                const int given = n->Int(0, 1 << 30);
+                if (given == value) continue;
+                const bool mapper = std::string(key) == "mapper";
+                n->Fail("the folder was exported from a ROM with " + (mapper ? std::string("mapper ") + std::to_string(given) : std::to_string(given) + " " + what) +
+                        "; this ROM has " + (mapper ? "mapper " + std::to_string(value) : std::to_string(value) + " " + what));
+            }
+        }
+        if (const auto data = root.Member("data_file")) {
+            const std::string ours = std::filesystem::path(rom_.DataFileName).filename().string();
+            if (data->String() != ours)
+                report_.Warnings.push_back(data->Where() + ": the folder was exported with the data file \"" + data->String() + "\"; this import uses \"" +
+                                           ours + "\"");
+        }
+    }
+
+    // ---------------------------------------------------------------- numbers in either format
+
+    // A code: format 1 wrote it as a decimal number, format 2 as two hexadecimal digits in a string.
+    int Code(const TNode& n) const { return format_ == 1 ? n.Int(0, 255) : n.Code(); }
+    // A run of codes: format 1 a list of numbers, format 2 one string.
+    std::vector<uint8_t> Codes(const TNode& n, size_t count, const char* what) const {
+        if (format_ != 1) return n.HexBytes(count, what);
+        n.Array(count, what);
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(n.Item(i).Int(0, 255)));
+        return out;
+    }
+    // A code as a message shows it: as the folder's format writes it.
+    std::string CodeText(int v) const { return format_ == 1 ? std::to_string(v) : "$" + HexByte(v); }
+    // A code that, when it differs from current, must lie from lo to hi. Values the ROM holds already
+    // are taken as they are, whatever the range the editor offers for new ones.
+    int ChangedCode(const TNode& n, int current, int lo, int hi, const std::string& range) const {
+        const int v = format_ == 1 ? n.Int(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()) : n.Code();
+        if (v != current && (v < lo || v > hi)) n.Fail(CodeText(v) + " is not " + range);
+        return v;
     }
 
     // ---------------------------------------------------------------- planned bytes
@@ -236,8 +269,9 @@ private:
     void StageSettings(TPlace place, const TFile& file) {
         const TNode root(file.Json, file.Name);
         root.ExpectObject({"width", "height", "rooms", "bg_page", "spr_page", "palette", "sprite_changes", "colours", "colours_from",
-                           "enemies", "enemies_from", "objects", "objects_from", "blocks", "blocks_from"});
+                           "enemies", "enemies_from", "objects", "objects_from", "blocks", "blocks_from", "block_tiles_from", "block_attrs_from"});
         for (const char* key : {"colours", "enemies", "objects", "blocks"}) OneOf(root, key);
+        BlockParts(root);
         const TSideScrLevel& st = rom_.Levels[place.Level].Stages[place.Stage];
         auto source = [&](const TNode& n) { return Source(n.Where()); };
         for (const auto& [key, value] : {std::pair<const char*, int>{"width", st.Width()}, {"height", st.Height()}})
@@ -247,47 +281,54 @@ private:
 
         TImportPlan::Stage& out = plan_.Stages.emplace_back();
         out.Place = place;
+        // A place inside a run of codes: format 1 numbered its items, format 2 writes them in one string.
+        auto sourceAt = [&](const TNode& n, int k) { return Source(n.Where() + "[" + std::to_string(k) + "]"); };
         if (const auto n = root.Member("rooms")) {
-            n->Array(static_cast<size_t>(st.ScreenCount()), "rooms");
+            const std::vector<uint8_t> rooms = Codes(*n, static_cast<size_t>(st.ScreenCount()), "rooms");
             const auto same = StatesReading(&TSideScrLevel::ScrollData, st);
-            out.Rooms.emplace();
+            out.Rooms = rooms;
             for (int k = 0; k < st.ScreenCount(); ++k) {
-                const TNode item = n->Item(static_cast<size_t>(k));
-                const uint8_t room = static_cast<uint8_t>(item.Int(0, 255));
+                const uint8_t room = rooms[static_cast<size_t>(k)];
                 for (TLevelTables::TStageState* other : same)
                     if (static_cast<size_t>(k) < other->Rooms.size()) other->Rooms[static_cast<size_t>(k)] = room;
-                out.Rooms->push_back(room);
-                Plan(st.ScrollData + 2 + k, room, source(item));
+                Plan(st.ScrollData + 2 + k, room, sourceAt(*n, k));
             }
         }
         const std::string pages = img_.PatternPageCount() > 0 ? "a pattern page of this ROM ($00 to $" + HexByte(img_.PatternPageCount() - 1) + ")"
                                                               : "a pattern page of this ROM (it has none)";
         if (const auto n = root.Member("bg_page")) {
-            out.BGPage = static_cast<uint8_t>(n->Changed(st.GetBGPatternTable(), 0, img_.PatternPageCount() - 1, pages));
+            out.BGPage = static_cast<uint8_t>(ChangedCode(*n, st.GetBGPatternTable(), 0, img_.PatternPageCount() - 1, pages));
             for (TLevelTables::TStageState* other : StatesReading(&TSideScrLevel::PatTableEntry, st)) other->BGPage = *out.BGPage;
             Plan(st.PatTableEntry, *out.BGPage, source(*n));
         }
         if (const auto n = root.Member("spr_page")) {
-            out.SprPage = static_cast<uint8_t>(n->Changed(st.GetSprPatternTable(), 0, img_.PatternPageCount() - 1, pages));
+            out.SprPage = static_cast<uint8_t>(ChangedCode(*n, st.GetSprPatternTable(), 0, img_.PatternPageCount() - 1, pages));
             Plan(st.PatTableEntry + 1, *out.SprPage, source(*n));
         }
         if (const auto n = root.Member("palette")) {
-            out.Palette = static_cast<uint8_t>(n->Changed(st.GetPaletteIndex(), 0, StagePaletteCount - 1,
-                                                          "a palette number ($00 to $" + HexByte(StagePaletteCount - 1) + ")"));
+            out.Palette = static_cast<uint8_t>(ChangedCode(*n, st.GetPaletteIndex(), 0, StagePaletteCount - 1,
+                                                           "a palette number ($00 to $" + HexByte(StagePaletteCount - 1) + ")"));
             for (TLevelTables::TStageState* other : StatesReading(&TSideScrLevel::PaletteEntry, st)) other->Palette = *out.Palette;
             Plan(st.PaletteEntry, *out.Palette, source(*n));
         }
         if (const auto n = root.Member("sprite_changes")) {
-            n->Array(4, "sprite changes");
+            const std::vector<uint8_t> changes = Codes(*n, 4, "sprite changes");
             out.SpriteChanges.emplace();
             for (int k = 0; k < 4; ++k) {
-                const TNode item = n->Item(static_cast<size_t>(k));
-                const int v = item.Int(0, 255);
-                if (st.IsDamStage && v != st.GetSpriteChange(k)) item.Fail("the dam stage's sprite changes are not editable");
-                (*out.SpriteChanges)[static_cast<size_t>(k)] = static_cast<uint8_t>(v);
-                Plan(st.SpriteChangeData + k, static_cast<uint8_t>(v), source(item));
+                const uint8_t v = changes[static_cast<size_t>(k)];
+                if (st.IsDamStage && v != st.GetSpriteChange(k))
+                    throw EditorError(n->Where() + "[" + std::to_string(k) + "]: the dam stage's sprite changes are not editable");
+                (*out.SpriteChanges)[static_cast<size_t>(k)] = v;
+                Plan(st.SpriteChangeData + k, v, sourceAt(*n, k));
             }
         }
+    }
+
+    // A block table's parts named apart: with blocks_from they would name it twice.
+    static void BlockParts(const TNode& root) {
+        for (const char* part : {"block_tiles_from", "block_attrs_from"})
+            if (root.Json().Find(part) && root.Json().Find("blocks_from"))
+                root.Member(part)->Fail("give either blocks_from (both parts of the block table) or " + std::string(part) + ", not both");
     }
 
     // ---------------------------------------------------------------- shared tables
@@ -327,9 +368,14 @@ private:
         }
         std::vector<T> current;
         for (const auto& item : *list) current.push_back(*item);
+        // Items added, removed, or changed in place.
+        const size_t common = std::min(items.size(), current.size());
+        int differ = static_cast<int>(std::max(items.size(), current.size()) - common);
+        for (size_t i = 0; i < common; ++i) differ += !(items[i] == current[i]);
         it->second = {std::move(items), here, false};
-        it->second.Changed = it->second.Items != current;
+        it->second.Changed = differ > 0;
         if (!it->second.Changed) return;
+        counts_.Add(here, std::is_same_v<T, TEnemy> ? "enemy" : "object", differ);
         if (!editable) node.Fail(std::string("the stage is glitched: Quillborn does not ") + glitchedWhat);
         if constexpr (std::is_same_v<T, TEnemy>) changedEnemies_.push_back(here);
     }
@@ -346,13 +392,13 @@ private:
         for (size_t i = 0; i < node.Array().size(); ++i) {
             const TNode e = node.Item(i);
             e.ExpectObject({"screen", "x", "y", "flags"});
-            auto field = [&](const char* key, int lo, int hi) {
+            auto field = [&](const char* key) {
                 const auto f = e.Member(key);
                 if (!f) e.Fail(std::string("no \"") + key + "\"");
-                return f->Int(lo, hi);
+                return *f;
             };
-            const int screen = field("screen", 0, std::max(screens - 1, 0));
-            const int x = field("x", 0, 254), y = field("y", -16, 239), flags = field("flags", 0, 255);
+            const int screen = field("screen").Int(0, std::max(screens - 1, 0));
+            const int x = field("x").Int(0, 254), y = field("y").Int(-16, 239), flags = Code(field("flags"));
             items.emplace_back(x, y, static_cast<uint8_t>(flags), screen);
         }
         SharedList(plan_.Enemies, st.Enemies.get(), std::move(items), node, here, "enemies",
@@ -377,12 +423,11 @@ private:
             };
             TSpecObj& obj = items.emplace_back();
             obj.Screen = static_cast<uint8_t>(field("screen").Int(0, 255));
-            obj.Kind = static_cast<uint8_t>(field("kind").Int(0, 255));
+            obj.Kind = static_cast<uint8_t>(Code(field("kind")));
             obj.SetX(field("x").Int(0, 255));
             obj.SetY(field("y").Int(-16, 239));
-            const TNode extra = field("extra");
-            extra.Array(4, "bytes");
-            for (size_t k = 0; k < 4; ++k) obj.Extra[k] = static_cast<uint8_t>(extra.Item(k).Int(0, 255));
+            const std::vector<uint8_t> extra = Codes(field("extra"), 4, "bytes");
+            std::copy(extra.begin(), extra.end(), obj.Extra.begin());
             const uint8_t bytes[8] = {obj.Screen, obj.Kind, static_cast<uint8_t>(obj.X()), static_cast<uint8_t>(obj.Y() + 16),
                                       obj.Extra[0], obj.Extra[1], obj.Extra[2], obj.Extra[3]};
             Plan(list + 8 * static_cast<TOffset>(i), bytes, 8, Source(o.Where()));
@@ -402,6 +447,7 @@ private:
         const TOffset record = rom_.PaletteRecord(static_cast<uint8_t>(*number));
         if (!img_.InRange(record, 12)) colours.Fail("the colours of palette $" + HexByte(*number) + " lie outside the ROM");
         TImportPlan::Palette& out = plan_.Palettes.emplace_back();
+        out.Place = here;
         out.Number = static_cast<uint8_t>(*number);
         colours.Array(4, "sub-palettes");
         for (int sub = 0; sub < 4; ++sub) {
@@ -446,35 +492,46 @@ private:
             }
             if (!table) continue;
             const TOffset entry = tsa + 16LL * *b;
-            bool changed = out.Attr && *out.Attr != img_.ReadByte(attr + *b);
-            for (int i = 0; out.Tiles && i < 16; ++i) changed = changed || (*out.Tiles)[static_cast<size_t>(i)] != img_.ReadByte(entry + i);
-            if (changed) changedBlocks_.push_back({*table, *b, block.Where(), entry, attr + *b, out, sources});
+            bool tilesChanged = false;
+            for (int i = 0; out.Tiles && i < 16; ++i) tilesChanged = tilesChanged || (*out.Tiles)[static_cast<size_t>(i)] != img_.ReadByte(entry + i);
+            if (tilesChanged)
+                changedBlocks_.push_back({TTableKind::BlockTiles, {tsa, 0}, *b, block.Where(), entry, {out.Tiles->begin(), out.Tiles->end()}, sources});
+            if (out.Attr && *out.Attr != img_.ReadByte(attr + *b))
+                changedBlocks_.push_back({TTableKind::BlockAttrs, {attr, 0}, *b, block.Where(), attr + *b, {*out.Attr}, sources});
             plan_.Blocks.push_back(out);
         }
     }
 
-    // A changed block must be one that a stage using its table shows or offers once the folder is in,
-    // as the editor edits blocks where it shows them (and so an export of the result holds it again).
+    // A changed block must be one that a stage using its tiles (for a change of tiles) or its attribute
+    // bytes (for a change of those) shows or offers once the folder is in, as the editor edits blocks
+    // where it shows them (and so an export of the result holds it again).
     void CheckChangedBlocks() {
         if (changedBlocks_.empty()) return;
-        const auto counts = tables_.BlockCounts([&](TOffset base, uint8_t room) {
-            const TImportPlan::Room* given = nullptr;
-            for (const TImportPlan::Room& r : plan_.Rooms)
-                if (r.Number == room && rom_.RoomBaseOf(rom_.Levels[r.Level]) == base) given = &r;
-            int highest = 0;
-            for (int i = 0; i < 48; ++i) highest = std::max<int>(highest, given ? given->Blocks[static_cast<size_t>(i)] : img_.ReadByte(base + 48LL * room + i));
-            return highest;
-        });
+        std::map<TTableKind, std::map<TTableKey, int>> counts;
+        for (TTableKind kind : {TTableKind::BlockTiles, TTableKind::BlockAttrs})
+            counts[kind] = tables_.BlockCounts(
+                [&](TOffset base, uint8_t room) {
+                    const TImportPlan::Room* given = nullptr;
+                    for (const TImportPlan::Room& r : plan_.Rooms)
+                        if (r.Number == room && rom_.RoomBaseOf(rom_.Levels[r.Level]) == base) given = &r;
+                    int highest = 0;
+                    for (int i = 0; i < 48; ++i)
+                        highest = std::max<int>(highest, given ? given->Blocks[static_cast<size_t>(i)] : img_.ReadByte(base + 48LL * room + i));
+                    return highest;
+                },
+                kind);
         for (const TChangedBlock& b : changedBlocks_) {
-            const auto it = counts.find(b.Table);
-            const int count = it == counts.end() ? 0 : it->second;
+            const auto it = counts[b.Kind].find(b.Table);
+            const int count = it == counts[b.Kind].end() ? 0 : it->second;
             if (b.Number < count) continue;
-            const std::string refusal = b.Where + ": no stage that uses this table shows or offers block $" + HexByte(b.Number) +
-                                        " once the folder is in (they reach $" + HexByte(std::max(count - 1, 0)) +
-                                        "), and blocks are edited where a stage shows them";
-            const auto& tiles = b.Block.Tiles;
-            const auto& attr = b.Block.Attr;
-            Guard(b.Sources, refusal, {{b.TilesAt, tiles ? tiles->data() : nullptr, tiles ? 16u : 0u}, {b.AttrAt, attr ? &*attr : nullptr, attr ? 1u : 0u}});
+            const int picker = tables_.PickerCount(b.Table, b.Kind);
+            const std::string users = b.Kind == TTableKind::BlockTiles ? "its tiles" : "its attribute bytes";
+            const std::string refusal =
+                count <= picker ? b.Where + ": block $" + HexByte(b.Number) + " is past max_tiles: the stages that use " + users + " offer blocks $00 to $" +
+                                      HexByte(std::max(count - 1, 0)) + " and show no higher one once the folder is in, and blocks are edited where a stage offers them"
+                                : b.Where + ": no stage that uses " + users + " shows or offers block $" + HexByte(b.Number) + " once the folder is in (they reach $" +
+                                      HexByte(count - 1) + "), and blocks are edited where a stage shows them";
+            Guard(b.Sources, refusal, {{b.At, b.Values.data(), b.Values.size()}});
         }
     }
 
@@ -500,7 +557,8 @@ private:
             if (!key) n->Fail("this stage has no block table: the data file gives it no TSA or attribute table");
             Blocks(*n, key->A, key->B, key);
         }
-        for (TTableKind kind : {TTableKind::Colours, TTableKind::Enemies, TTableKind::Objects, TTableKind::Blocks})
+        for (TTableKind kind : {TTableKind::Colours, TTableKind::Enemies, TTableKind::Objects, TTableKind::Blocks, TTableKind::BlockTiles,
+                                TTableKind::BlockAttrs})
             if (const auto n = root.Member((std::string(TableKey(kind)) + "_from").c_str())) Reference(*n, kind, place);
     }
 
@@ -541,10 +599,15 @@ private:
                     const uint8_t v = blocks[static_cast<size_t>(c)];
                     if (v == img_.ReadByte(at + 8 * w + c)) continue;
                     if (paintable < 0) paintable = tables_.PaintableBlocks(l, static_cast<uint8_t>(*r));
-                    if (v >= paintable)
-                        Guard({sources.back()}, row.Where() + ": block $" + HexByte(v) + " is past the blocks the stages showing this room offer ($00 to $" +
-                                                    HexByte(std::max(paintable - 1, 0)) + ")",
-                              {{at + 8 * w + c, &blocks[static_cast<size_t>(c)], 1}});
+                    if (v < paintable) continue;
+                    int picker = 0;
+                    for (const TPlace& p : showing) picker = std::max(picker, PickerReach(rom_, p.Level, p.Stage) + 1);
+                    const std::string upTo = "$00 to $" + HexByte(std::max(paintable - 1, 0));
+                    Guard({sources.back()},
+                          row.Where() + ": block $" + HexByte(v) +
+                              (paintable <= picker ? " is past max_tiles: the stages showing this room offer blocks " + upTo
+                                                   : " is past the blocks the stages showing this room show or offer (" + upTo + ")"),
+                          {{at + 8 * w + c, &blocks[static_cast<size_t>(c)], 1}});
                 }
             }
             const TRun whole{at, out.Blocks.data(), out.Blocks.size()};
@@ -586,20 +649,20 @@ private:
     void World(const TNode& node, const TLevel& level, int l) {
         if (!level.HasWorldMap()) node.Fail("this level has no world map");
         node.ExpectObject({"width", "height", "screens", "palette", "pattern_page", "rooms", "blocks"});
-        auto same = [](const TNode& n, int rom) {
-            if (n.Int(0, 255) != rom)
-                n.Fail(std::to_string(n.Json().IntValue()) + " differs from the ROM's " + std::to_string(rom) +
-                       ": Quillborn shows world maps but does not edit them");
-        };
-        for (const auto& [key, value] : {std::pair<const char*, int>{"width", level.WorldWidth()},
-                                         {"height", level.WorldHeight()},
-                                         {"palette", level.WorldPaletteNumber()},
-                                         {"pattern_page", level.WorldPatternPage()}})
-            if (const auto n = node.Member(key)) same(*n, value);
+        const std::string readOnly = ": Quillborn shows world maps but does not edit them";
+        for (const auto& [key, value] : {std::pair<const char*, int>{"width", level.WorldWidth()}, {"height", level.WorldHeight()}})
+            if (const auto n = node.Member(key); n && n->Int(0, 255) != value)
+                n->Fail(std::to_string(n->Json().IntValue()) + " differs from the ROM's " + std::to_string(value) + readOnly);
+        for (const auto& [key, value] : {std::pair<const char*, int>{"palette", level.WorldPaletteNumber()}, {"pattern_page", level.WorldPatternPage()}})
+            if (const auto n = node.Member(key))
+                if (const int v = Code(*n); v != value) n->Fail(CodeText(v) + " differs from the ROM's " + CodeText(value) + readOnly);
         if (const auto n = node.Member("screens")) {
             const int screens = level.WorldWidth() * level.WorldHeight();
-            n->Array(static_cast<size_t>(screens), "screens");
-            for (int k = 0; k < screens; ++k) same(n->Item(static_cast<size_t>(k)), level.GetWorldRoom(k));
+            const std::vector<uint8_t> rooms = Codes(*n, static_cast<size_t>(screens), "screens");
+            for (int k = 0; k < screens; ++k)
+                if (rooms[static_cast<size_t>(k)] != level.GetWorldRoom(k))
+                    throw EditorError(n->Where() + "[" + std::to_string(k) + "]: " + CodeText(rooms[static_cast<size_t>(k)]) + " differs from the ROM's " +
+                                      CodeText(level.GetWorldRoom(k)) + readOnly);
         }
         if (const auto n = node.Member("rooms")) Rooms(*n, l, true);
         if (const auto n = node.Member("blocks")) Blocks(*n, level.WorldTSA(), level.WorldAttr(), std::nullopt);
@@ -608,18 +671,20 @@ private:
     void LevelTables(int l, const TFile& file) {
         const TLevel& level = rom_.Levels[l];
         const TNode root(file.Json, file.Name);
-        root.ExpectObject({"max_tiles", "rooms", "rooms_from", "blocks", "blocks_from", "solidity", "solidity_from", "world"});
+        root.ExpectObject({"max_tiles", "rooms", "rooms_from", "blocks", "blocks_from", "block_tiles_from", "block_attrs_from", "solidity",
+                           "solidity_from", "world"});
         for (const char* key : {"rooms", "blocks"}) OneOf(root, key);
-        if (const auto n = root.Member("max_tiles"); n && n->Int(0, 255) != level.MaxTiles)
-            n->Fail(std::to_string(n->Json().IntValue()) + " differs from the data file's MaxTiles (" + std::to_string(level.MaxTiles) +
-                    "): an import does not change the data file");
+        BlockParts(root);
+        if (const auto n = root.Member("max_tiles"))
+            if (const int v = Code(*n); v != level.MaxTiles)
+                n->Fail(CodeText(v) + " differs from the data file's MaxTiles (" + CodeText(level.MaxTiles) + "): an import does not change the data file");
         if (const auto n = root.Member("rooms")) Rooms(*n, l, false);
         if (const auto n = root.Member("blocks")) {
             const auto key = tables_.Key(TTableKind::Blocks, {l, -1});
             if (!key) n->Fail("no stage of this level takes its blocks from a table of the level's own");
             Blocks(*n, key->A, key->B, key);
         }
-        for (TTableKind kind : {TTableKind::Rooms, TTableKind::Blocks})
+        for (TTableKind kind : {TTableKind::Rooms, TTableKind::Blocks, TTableKind::BlockTiles, TTableKind::BlockAttrs})
             if (const auto n = root.Member((std::string(TableKey(kind)) + "_from").c_str())) Reference(*n, kind, {l, -1});
         if (const auto n = root.Member("solidity")) Solidity(*n);
         if (const auto n = root.Member("solidity_from")) {
@@ -677,12 +742,14 @@ private:
         uint8_t Value;
         int Source;
     };
+    // One part of a changed block: its tiles or its attribute byte.
     struct TChangedBlock {
+        TTableKind Kind;
         TTableKey Table;
         int Number;
         std::string Where;
-        TOffset TilesAt, AttrAt;
-        TImportPlan::Block Block;
+        TOffset At;
+        std::vector<uint8_t> Values;
         std::vector<int> Sources;
     };
     struct TGuard {
@@ -705,12 +772,15 @@ private:
     std::vector<TChangedBlock> changedBlocks_;
     std::vector<TGuard> guards_;
     TObjectState objectsBefore_;
+    int format_ = LevelTextFormat;
+    TChangeCounts counts_;
+    TLevelTextImport report_;
 };
 
 }  // namespace
 
-void ImportLevelText(TROMData& rom, const TLevelTextFiles& files) {
+TLevelTextImport ImportLevelText(TROMData& rom, const TLevelTextFiles& files) {
     // The object lists are read once; the tables are told apart by them.
     rom.LoadObjects();
-    TImporter(rom, files).Run();
+    return TImporter(rom, files).Run();
 }

@@ -31,6 +31,7 @@ struct TImportPlan {
         std::optional<uint8_t> Attr;
     };
     struct Palette {
+        TPlace Place;  // the stage file that gives the colours
         uint8_t Number;
         std::array<uint8_t, 12> Colours{};  // colours 1 to 3 of sub-palettes 0 to 3, as the ROM stores them
     };
@@ -55,6 +56,39 @@ struct TImportPlan {
     std::map<TSpecObjList*, List<TSpecObj>> Objects;
 };
 
-// Makes the changes of a checked plan through the model's operations; tables holds the stages' grids
-// as the folder leaves them, to find a screen that shows each room.
-void ApplyImportPlan(TROMData& rom, const TLevelTables& tables, const TImportPlan& plan);
+// What an import changed, stage by stage in the editor's terms: each change is counted on the stage
+// where the editor makes it, and a page's tiles and solidity on a stage that has it as its background.
+class TChangeCounts {
+public:
+    // what: "room row", "enemy", "background page", ...; page: -1, or the page the change is of.
+    void Add(TPlace stage, const std::string& what, int count, int page = -1);
+    // "level 1 stage 2: 3 room rows, 1 enemy; page $0D: 6 tiles", one line a stage in the folder's order.
+    std::vector<std::string> Lines() const;
+    int Total() const;
+
+private:
+    using TItems = std::vector<std::pair<std::string, int>>;
+    struct TStage {
+        TItems Items;
+        std::map<int, TItems> Pages;
+    };
+    std::map<TPlace, TStage> stages_;
+};
+
+// Makes the changes of a checked plan through the model's operations, counting each one that changes
+// something; tables holds the stages' grids as the folder leaves them, to find a screen that shows each
+// room.
+void ApplyImportPlan(TROMData& rom, const TLevelTables& tables, const TImportPlan& plan, TChangeCounts& counts);
+
+// Where the editor makes each change, as the folder leaves the stages: applying a plan makes it there,
+// and the import's report names that stage.
+struct TPainter {
+    TPlace Stage;
+    int Screen = -1;  // -1: no screen shows the room
+};
+// A screen that shows the room, on a stage that is not glitched where there is one.
+TPainter RoomPainter(const TROMData& rom, const TLevelTables& tables, int level, uint8_t room);
+// The first stage that uses each block table.
+std::map<TTableKey, TPlace> BlockEditors(const TROMData& rom, const TLevelTables& tables);
+// The first stage that has the page as its background, as the tile and solidity editors need.
+std::optional<TPlace> PageEditor(const TROMData& rom, const TLevelTables& tables, int page);

@@ -23,6 +23,8 @@ const char* TableKey(TTableKind kind) {
     case TTableKind::Colours: return "colours";
     case TTableKind::Enemies: return "enemies";
     case TTableKind::Objects: return "objects";
+    case TTableKind::BlockTiles: return "block_tiles";
+    case TTableKind::BlockAttrs: return "block_attrs";
     }
     return "";
 }
@@ -44,21 +46,22 @@ TLevelTables::TLevelTables(const TROMData& rom) : rom_(rom) {
         }
     }
     const TiNESImage& img = rom.Image();
-    blockCounts_ = BlockCounts([&](TOffset base, uint8_t room) {
-        int highest = 0;
-        for (int i = 0; i < 48; ++i) highest = std::max<int>(highest, img.ReadByte(base + 48LL * room + i));
-        return highest;
-    });
+    const auto highest = [&](TOffset base, uint8_t room) {
+        int most = 0;
+        for (int i = 0; i < 48; ++i) most = std::max<int>(most, img.ReadByte(base + 48LL * room + i));
+        return most;
+    };
+    for (TTableKind kind : {TTableKind::Blocks, TTableKind::BlockTiles, TTableKind::BlockAttrs}) blockCounts_[kind] = BlockCounts(highest, kind);
 }
 
-std::map<TTableKey, int> TLevelTables::BlockCounts(const std::function<int(TOffset base, uint8_t room)>& highestBlock) const {
+std::map<TTableKey, int> TLevelTables::BlockCounts(const std::function<int(TOffset base, uint8_t room)>& highestBlock, TTableKind kind) const {
     // The highest block of each room, found once however many screens show it.
     std::map<std::pair<TOffset, uint8_t>, int> highest;
     std::map<TTableKey, int> counts;
     for (int l = 0; l < rom_.Levels.Count(); ++l) {
         const TOffset base = rom_.RoomBaseOf(rom_.Levels[l]);
         for (int s = 0; s < rom_.Levels[l].Stages.Count(); ++s) {
-            const std::optional<TTableKey> key = Key(TTableKind::Blocks, {l, s});
+            const std::optional<TTableKey> key = Key(kind, {l, s});
             if (!key) continue;
             int count = PickerReach(rom_, l, s) + 1;
             for (uint8_t room : std::set<uint8_t>(State(l, s).Rooms.begin(), State(l, s).Rooms.end())) {
@@ -82,6 +85,11 @@ bool TLevelTables::UsesLevelBlocks(int level, int stage) const {
 
 std::optional<TTableKey> TLevelTables::Key(TTableKind kind, TPlace place) const {
     const TLevel& level = rom_.Levels[place.Level];
+    if (kind == TTableKind::BlockTiles || kind == TTableKind::BlockAttrs) {
+        const std::optional<TTableKey> pair = Key(TTableKind::Blocks, place);
+        if (!pair) return std::nullopt;
+        return TTableKey{kind == TTableKind::BlockTiles ? pair->A : pair->B, 0};
+    }
     if (place.Stage < 0) {
         if (kind == TTableKind::Rooms) return TTableKey{rom_.RoomBaseOf(level), 0};
         if (kind != TTableKind::Blocks) return std::nullopt;
@@ -105,14 +113,25 @@ std::optional<TTableKey> TLevelTables::Key(TTableKind kind, TPlace place) const 
     case TTableKind::Objects:
         if (!stage.SpecObjs) return std::nullopt;
         return TTableKey{reinterpret_cast<intptr_t>(stage.SpecObjs.get()), 0};
-    case TTableKind::Rooms: return std::nullopt;
+    case TTableKind::Rooms:
+    case TTableKind::BlockTiles:
+    case TTableKind::BlockAttrs: return std::nullopt;
     }
     return std::nullopt;
 }
 
-int TLevelTables::BlockCount(const TTableKey& blocks) const {
-    auto it = blockCounts_.find(blocks);
-    return it == blockCounts_.end() ? 0 : it->second;
+int TLevelTables::BlockCount(const TTableKey& blocks, TTableKind kind) const {
+    const auto& counts = blockCounts_.at(kind);
+    auto it = counts.find(blocks);
+    return it == counts.end() ? 0 : it->second;
+}
+
+int TLevelTables::PickerCount(const TTableKey& blocks, TTableKind kind) const {
+    int most = 0;
+    for (int l = 0; l < rom_.Levels.Count(); ++l)
+        for (int s = 0; s < rom_.Levels[l].Stages.Count(); ++s)
+            if (Key(kind, {l, s}) == blocks) most = std::max(most, PickerReach(rom_, l, s) + 1);
+    return most;
 }
 
 std::vector<TPlace> TLevelTables::StagesShowing(int level, uint8_t room) const {

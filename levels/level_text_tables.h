@@ -2,7 +2,9 @@
 // Which tables of a ROM a level folder holds, which levels and stages use each one, and how many blocks
 // a block table reaches: the one account that the export writes from and the import checks against.
 // Tables that several places use are written once, at the first place that uses them; the others name
-// that place ("enemies_from": {"level": 1, "stage": 2}).
+// that place ("enemies_from": {"level": 1, "stage": 2}). A block table is two tables that the data file
+// points at apart, the blocks' tiles (TSA) and their attribute bytes: either may be shared without the
+// other, and each part is then written once.
 
 #include <compare>
 #include <functional>
@@ -29,8 +31,9 @@ std::string PlaceFile(TPlace place);
 // {"level": 2} or {"level": 2, "stage": 1}, on one line.
 TJson PlaceRef(TPlace place);
 
-enum class TTableKind { Blocks, Rooms, Colours, Enemies, Objects };
-// "blocks", "rooms", ...; the reference key is this name followed by "_from".
+// Blocks is a place's block table, both parts; BlockTiles and BlockAttrs are its parts alone.
+enum class TTableKind { Blocks, Rooms, Colours, Enemies, Objects, BlockTiles, BlockAttrs };
+// "blocks", "rooms", ..., "block_tiles"; the reference key is this name followed by "_from".
 const char* TableKey(TTableKind kind);
 
 // What identifies a table: its offsets in the ROM, or the model's list.
@@ -63,12 +66,16 @@ public:
     // The stage takes its blocks from the level's table (no StagemTSA/Attribute of its own, and the
     // level gives LevelTSAPointer and LevelAttributePointer).
     bool UsesLevelBlocks(int level, int stage) const;
-    // How many blocks of a table the folder holds: every block that a stage using it offers in its
-    // picker or shows in a room, as the ROM stands.
-    int BlockCount(const TTableKey& blocks) const;
-    // The same for every table, with the stages' screens as they are now and the rooms' blocks as
-    // highestBlock gives them.
-    std::map<TTableKey, int> BlockCounts(const std::function<int(TOffset base, uint8_t room)>& highestBlock) const;
+    // How many blocks of a table (Blocks, BlockTiles or BlockAttrs) the folder holds: every block that a
+    // stage using it offers in its picker or shows in a room, as the ROM stands.
+    int BlockCount(const TTableKey& blocks, TTableKind kind = TTableKind::Blocks) const;
+    // The same for every table of the kind, with the stages' screens as they are now and the rooms'
+    // blocks as highestBlock gives them.
+    std::map<TTableKey, int> BlockCounts(const std::function<int(TOffset base, uint8_t room)>& highestBlock,
+                                         TTableKind kind = TTableKind::Blocks) const;
+    // The blocks that the pickers of the stages using a table offer: up to the highest max_tiles among
+    // them (at least the six a picker shows).
+    int PickerCount(const TTableKey& blocks, TTableKind kind) const;
     // The most blocks that a room shows where it may be painted: the block count of the tables of the
     // stages that show it now (at least their picker's reach).
     int PaintableBlocks(int level, uint8_t room) const;
@@ -78,5 +85,5 @@ public:
 private:
     const TROMData& rom_;
     std::vector<std::vector<TStageState>> states_;
-    std::map<TTableKey, int> blockCounts_;
+    std::map<TTableKind, std::map<TTableKey, int>> blockCounts_;
 };

@@ -155,6 +155,7 @@ private:
         }
         if (good.count("LevelDataPointer")) {
             const TOffset base = rom_.RoomBaseOf(level);
+            roomPointers_[l] = base;
             if (Table(l, -1, base, 48, "the room data")) roomBases_[l] = base;
         }
         if (level.HasWorldMap()) CheckWorldMap(l, good);
@@ -332,11 +333,22 @@ private:
 
     // Room data has no stated length: it ends at the end of its PRG bank (the game reads it through
     // one CPU window), at the end of the ROM, or where the next table the data file knows begins.
+    // A room that leaves the ROM is named whatever the room data's start, which may itself lie past the
+    // PRG banks or the ROM's end.
     void CheckRooms() {
         std::set<std::tuple<int, int, int>> reported;
         for (const RoomUse& use : rooms_) {
+            auto pointed = roomPointers_.find(use.Level);
+            if (pointed == roomPointers_.end() || !reported.insert({use.Level, use.Stage, use.Room}).second) continue;
+            const TOffset at = pointed->second + 48LL * use.Room;
+            const std::string room = "room " + ByteText(use.Room) + " (screen " + std::to_string(use.Screen) + ")";
+            if (!img_.InRange(at, 48)) {
+                Fault(use.Level, use.Stage, at,
+                      room + (img_.InRange(at) ? " runs past the end of the ROM" : " lies outside the ROM") + " (which ends at " + Hex(img_.Size()) + ")");
+                continue;
+            }
             auto found = roomBases_.find(use.Level);
-            if (found == roomBases_.end() || !reported.insert({use.Level, use.Stage, use.Room}).second) continue;
+            if (found == roomBases_.end()) continue;
             const TOffset base = found->second;
             TOffset end = std::min<TOffset>(iNESHeaderSize + ((base - iNESHeaderSize) / PRGBankSize + 1) * PRGBankSize, img_.Size());
             std::string why = end == img_.Size() ? "the end of the ROM" : "the end of its PRG bank";
@@ -344,11 +356,7 @@ private:
                 end = next->first;
                 why = "there begins " + next->second;
             }
-            const TOffset at = base + 48LL * use.Room;
-            if (at + 48 > end)
-                Fault(use.Level, use.Stage, at,
-                      "room " + ByteText(use.Room) + " (screen " + std::to_string(use.Screen) + ") lies past the level's room data, which ends at " +
-                          Hex(end) + ": " + why);
+            if (at + 48 > end) Fault(use.Level, use.Stage, at, room + " lies past the level's room data, which ends at " + Hex(end) + ": " + why);
         }
     }
 
@@ -373,7 +381,8 @@ private:
     std::vector<TFinding> out_;
     std::vector<std::vector<bool>> screensKnown_;
     std::map<TOffset, std::string> landmarks_;  // where each table seen begins, and what it is
-    std::map<int, TOffset> roomBases_;
+    std::map<int, TOffset> roomPointers_;  // where the room data begins, for each level whose pointer can be read
+    std::map<int, TOffset> roomBases_;     // the same where the first room lies in the ROM
     std::vector<RoomUse> rooms_;
     std::set<int> palettes_, solidityPages_, spritePages_;
     std::set<TOffset> enemyTables_, enemyLists_, objectLists_;

@@ -176,6 +176,7 @@ TIPSPatch ParseIPS(const std::vector<uint8_t>& p, const std::string& name) {
             if (pos + 8 > p.size()) throw fail("the record at patch byte " + std::to_string(pos) + " reaches past the end of the file.");
             r.RLE = true;
             r.Length = at2(pos + 5);
+            if (r.Length == 0) throw fail("the RLE record at patch byte " + std::to_string(pos) + " repeats its byte 0 times.");
             r.Value = p[pos + 7];
             pos += 8;
         }
@@ -189,14 +190,13 @@ TIPSPatch ParseIPS(const std::vector<uint8_t>& p, const std::string& name) {
     return patch;
 }
 
-std::vector<uint8_t> ApplyIPS(const std::vector<uint8_t>& patchBytes, const std::vector<uint8_t>& input) {
-    return ApplyIPS(ParseIPS(patchBytes), input);
+std::vector<uint8_t> ApplyIPS(const std::vector<uint8_t>& patchBytes, const std::vector<uint8_t>& input, const std::string& name) {
+    return ApplyIPS(ParseIPS(patchBytes, name), input, name);
 }
 
-std::vector<uint8_t> ApplyIPS(const TIPSPatch& patch, const std::vector<uint8_t>& input) {
+std::vector<uint8_t> ApplyIPS(const TIPSPatch& patch, const std::vector<uint8_t>& input, const std::string& name) {
     std::vector<uint8_t> out = input;
     for (const TIPSRecord& r : patch.Records) {
-        if (r.Length == 0) continue;  // an empty RLE record writes nothing
         const size_t end = size_t{r.Offset} + r.Length;
         // Records past the end grow the file; a gap between is zero-filled.
         if (end > out.size()) out.resize(end, 0);
@@ -205,7 +205,12 @@ std::vector<uint8_t> ApplyIPS(const TIPSPatch& patch, const std::vector<uint8_t>
         else
             std::copy(r.Data.begin(), r.Data.end(), out.begin() + r.Offset);
     }
-    if (patch.TruncateTo) out.resize(*patch.TruncateTo, 0);
+    // A size past the result would pad it with bytes no record gave: the patch is not for this file.
+    if (patch.TruncateTo && *patch.TruncateTo > out.size())
+        throw EditorError((name.empty() ? std::string("The patch") : "The patch \"" + name + "\"") + " cuts the result to " +
+                          std::to_string(*patch.TruncateTo) + " bytes, but it has only " + std::to_string(out.size()) +
+                          ": the patch is not for this file.");
+    if (patch.TruncateTo) out.resize(*patch.TruncateTo);
     return out;
 }
 
@@ -219,6 +224,6 @@ void CreateIPSFile(const std::string& cleanPath, const std::string& editedPath, 
 
 void ApplyIPSFile(const std::string& patchPath, const std::string& inPath, const std::string& outPath) {
     // The patch is checked whole before anything is written.
-    const TIPSPatch patch = ParseIPS(ReadRegularFile(patchPath), patchPath);
-    WriteFileAtomically(outPath, ApplyIPS(patch, ReadRegularFile(inPath)));
+    const TIPSPatch patch = ParseIPS(ReadRegularFile(patchPath, IPSMaxPatchFileSize), patchPath);
+    WriteFileAtomically(outPath, ApplyIPS(patch, ReadRegularFile(inPath), patchPath));
 }

@@ -3,7 +3,7 @@
 //
 // A patch is "PATCH", then records, then "EOF", optionally followed by a 3-byte size that truncates the
 // result. A record is a 3-byte big-endian offset and a 2-byte size; a size of 0 makes it an RLE record with a
-// 2-byte count and one value. Records apply in file order.
+// 2-byte count (never 0) and one value. Records apply in file order.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "patches/ips_format.h"
+
+// A patch file is read up to this size: records for every byte of a 16 MiB file, written over each
+// other four times, fit in it.
+constexpr size_t IPSMaxPatchFileSize = size_t{64} << 20;
 
 struct TIPSRecord {
     uint32_t Offset = 0;
@@ -39,9 +43,11 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
 TIPSPatch ParseIPS(const std::vector<uint8_t>& patch, const std::string& name = "");
 std::vector<uint8_t> WriteIPS(const TIPSPatch& patch);
 
-// input with the patch applied; throws EditorError when the patch is not well formed.
-std::vector<uint8_t> ApplyIPS(const std::vector<uint8_t>& patch, const std::vector<uint8_t>& input);
-std::vector<uint8_t> ApplyIPS(const TIPSPatch& patch, const std::vector<uint8_t>& input);
+// input with the patch applied; throws EditorError when the patch is not well formed, or when its
+// truncation size lies past the end of the result (the patch is then for another file: it is refused
+// rather than padding the file with zeros no record gave). name, when given, names the patch.
+std::vector<uint8_t> ApplyIPS(const std::vector<uint8_t>& patch, const std::vector<uint8_t>& input, const std::string& name = "");
+std::vector<uint8_t> ApplyIPS(const TIPSPatch& patch, const std::vector<uint8_t>& input, const std::string& name = "");
 
 // The same on files. The output file is written whole (temporary file and rename) or not at all;
 // every failure throws EditorError with a message for the user.

@@ -1,5 +1,6 @@
 #include "patches/patch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -7,6 +8,12 @@
 #include "rom/FileIO.h"
 #include "patches/bps.h"
 #include "patches/ips.h"
+
+namespace {
+// Either format's largest sensible patch: an IPS patch that rewrites a 16 MiB file several times over, or
+// a BPS patch that carries the whole of the largest result it may build.
+constexpr size_t MaxPatchFileSize = std::max<size_t>(IPSMaxPatchFileSize, BPSMaxTargetSize + (size_t{1} << 20));
+}  // namespace
 
 std::optional<TPatchFormat> PatchFormatForName(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -35,7 +42,7 @@ std::vector<uint8_t> ApplyPatch(const std::vector<uint8_t>& patch, const std::ve
         throw EditorError((name.empty() ? std::string("This is not") : "\"" + name + "\" is not") +
                           " a patch: it begins neither with \"PATCH\" (IPS) nor with \"BPS1\" (BPS).");
     if (*format == TPatchFormat::BPS) return ApplyBPS(patch, input, name);
-    return ApplyIPS(ParseIPS(patch, name), input);
+    return ApplyIPS(ParseIPS(patch, name), input, name);
 }
 
 void CreatePatchFile(TPatchFormat format, const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath) {
@@ -46,6 +53,6 @@ void CreatePatchFile(TPatchFormat format, const std::string& cleanPath, const st
 }
 
 void ApplyPatchFile(const std::string& patchPath, const std::string& inPath, const std::string& outPath) {
-    const std::vector<uint8_t> patch = ReadRegularFile(patchPath);
+    const std::vector<uint8_t> patch = ReadRegularFile(patchPath, MaxPatchFileSize);
     WriteFileAtomically(outPath, ApplyPatch(patch, ReadRegularFile(inPath), patchPath));
 }

@@ -1,5 +1,6 @@
 #include "rom/FileIO.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,68 +29,113 @@ EditorError CannotOpen(const std::string& path, int err) {
     return EditorError("Cannot open file \"" + path + "\". " + std::strerror(err));
 }
 
-// Opens a regular file for reading; its size as the system gave it.
-int OpenRegular(const std::string& path, size_t& size) {
+std::string SizeText(size_t bytes) {
+    if (bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+EditorError TooLarge(const std::string& path, unsigned long long size, size_t maxSize) {
+    return EditorError("'" + path + "' is " + std::to_string(size) + " bytes; Quillborn reads files of at most " + SizeText(maxSize) + ".");
+}
+
+// An open regular file, closed at the end of the scope.
+struct TOpenFile {
+    int Fd = -1;
+    size_t Size = 0;  // as the opened file gave it
+    ~TOpenFile() {
+        if (Fd >= 0) ::close(Fd);
+    }
+};
+
+// Opens a regular file for reading and refuses it when it is larger than maxSize: the size is taken from
+// the open file, so a file swapped in after a look at its name cannot pass.
+void OpenRegular(const std::string& path, size_t maxSize, TOpenFile& file) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw CannotOpen(path, errno);
     if (!S_ISREG(st.st_mode)) throw NotRegular(path, st.st_mode);
     // O_NONBLOCK: should the path have become a FIFO since the stat, the open still returns at once.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw CannotOpen(path, errno);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(fd);
-        if (!S_ISREG(st.st_mode)) throw NotRegular(path, st.st_mode);
-        throw CannotOpen(path, err);
-    }
-    size = static_cast<size_t>(st.st_size);
-    return fd;
+    file.Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.Fd < 0) throw CannotOpen(path, errno);
+    if (::fstat(file.Fd, &st) != 0) throw CannotOpen(path, errno);
+    if (!S_ISREG(st.st_mode)) throw NotRegular(path, st.st_mode);
+    if (static_cast<unsigned long long>(st.st_size) > maxSize) throw TooLarge(path, static_cast<unsigned long long>(st.st_size), maxSize);
+    file.Size = static_cast<size_t>(st.st_size);
 }
 
-}  // namespace
-
-TFileBytes ReadRegularFileBytes(const std::string& path) {
-    size_t capacity = 0;
-    const int fd = OpenRegular(path, capacity);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    // One byte more than the size, to see the end; a file that grows while it is read is read on.
-    capacity += 1;
-    TFileBytes out;
-    out.Data.reset(new uint8_t[capacity]);
+// Reads the open file into buffer, which holds file.Size bytes when called. A file that grows while it is
+// read is read on, up to maxSize; only then is the buffer enlarged.
+template <typename Buffer>
+void ReadOpen(const std::string& path, const TOpenFile& file, size_t maxSize, Buffer& buffer) {
+    size_t got = 0;
     for (;;) {
-        if (out.Size == capacity) {
-            capacity *= 2;
-            std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
-            std::memcpy(bigger.get(), out.Data.get(), out.Size);
-            out.Data = std::move(bigger);
+        if (got == buffer.size()) {
+            // The end, unless the file grew: one small read tells, without touching the buffer.
+            uint8_t probe[4096];
+            const ssize_t n = ::read(file.Fd, probe, sizeof probe);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw EditorError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+            }
+            if (got + static_cast<size_t>(n) > maxSize) throw TooLarge(path, got + static_cast<unsigned long long>(n), maxSize);
+            buffer.resize(std::min(maxSize, std::max(2 * got, got + static_cast<size_t>(n))));
+            std::memcpy(buffer.data() + got, probe, static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
+            continue;
         }
-        const ssize_t n = ::read(fd, out.Data.get() + out.Size, capacity - out.Size);
+        const ssize_t n = ::read(file.Fd, buffer.data() + got, buffer.size() - got);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             throw EditorError("Cannot read file \"" + path + "\". " + std::strerror(errno));
         }
-        out.Size += static_cast<size_t>(n);
+        got += static_cast<size_t>(n);
     }
+    buffer.resize(got);
+}
+
+template <typename Buffer>
+Buffer ReadAll(const std::string& path, size_t maxSize) {
+    TOpenFile file;
+    OpenRegular(path, maxSize, file);
+    Buffer out(file.Size, 0);
+    ReadOpen(path, file, maxSize, out);
     return out;
 }
 
-namespace {
-
-template <typename Bytes>
-Bytes ReadAll(const std::string& path) {
-    const TFileBytes raw = ReadRegularFileBytes(path);
-    return Bytes(raw.Data.get(), raw.Data.get() + raw.Size);
-}
+// TFileBytes as a buffer that grows without clearing what it adds.
+struct TUnclearedBuffer {
+    TFileBytes& Bytes;
+    size_t Capacity;
+    size_t size() const { return Bytes.Size; }
+    uint8_t* data() { return Bytes.Data.get(); }
+    void resize(size_t n) {
+        if (n > Capacity) {
+            std::unique_ptr<uint8_t[]> bigger(new uint8_t[n]);
+            if (Bytes.Size) std::memcpy(bigger.get(), Bytes.Data.get(), Bytes.Size);
+            Bytes.Data = std::move(bigger);
+            Capacity = n;
+        }
+        Bytes.Size = n;
+    }
+};
 
 }  // namespace
 
-std::vector<uint8_t> ReadRegularFile(const std::string& path) { return ReadAll<std::vector<uint8_t>>(path); }
+TFileBytes ReadRegularFileBytes(const std::string& path, size_t maxSize) {
+    TOpenFile file;
+    OpenRegular(path, maxSize, file);
+    TFileBytes out;
+    out.Data.reset(new uint8_t[std::max<size_t>(file.Size, 1)]);
+    out.Size = file.Size;
+    TUnclearedBuffer buffer{out, std::max<size_t>(file.Size, 1)};
+    ReadOpen(path, file, maxSize, buffer);
+    return out;
+}
 
-std::string ReadRegularTextFile(const std::string& path) { return ReadAll<std::string>(path); }
+std::vector<uint8_t> ReadRegularFile(const std::string& path, size_t maxSize) { return ReadAll<std::vector<uint8_t>>(path, maxSize); }
+
+std::string ReadRegularTextFile(const std::string& path, size_t maxSize) { return ReadAll<std::string>(path, maxSize); }
 
 std::string NotARegularFile(const std::string& path) {
     struct stat st {};
@@ -97,11 +143,26 @@ std::string NotARegularFile(const std::string& path) {
     return NotRegular(path, st.st_mode).what();
 }
 
-void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+std::string OutputFolderProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "the folder '" + folder.string() + "' does not exist";
+        return "the folder '" + folder.string() + "' cannot be reached: " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return "'" + folder.string() + "' is not a folder";
+    return {};
+}
+
+void WriteFileAtomically(const std::string& path, const void* data, size_t size, TLinkWrite links) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target(path);
+    auto fail = [&path](const std::string& why) { return EditorError("The file \"" + path + "\" cannot be written. " + why); };
     if (fs::is_symlink(target, ec)) {
+        if (links == TLinkWrite::Refuse) throw fail("It is a link, and it is not written through.");
         const fs::path resolved = fs::canonical(target, ec);
         if (!ec) target = resolved;
     }
@@ -114,10 +175,17 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    auto fail = [&path](int err) { return EditorError("The file \"" + path + "\" cannot be written. " + std::strerror(err)); };
+    auto failErr = [&](int err) {
+        if (err == ENOENT || err == ENOTDIR)
+            if (std::string folder = OutputFolderProblem(target.string()); !folder.empty()) {
+                folder[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(folder[0])));
+                return fail(folder + ".");
+            }
+        return fail(std::strerror(err));
+    };
     std::string tmpl = target.string() + ".quillborn-XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) throw fail(errno);
+    if (fd < 0) throw failErr(errno);
     int err = 0;
     const auto* p = static_cast<const uint8_t*>(data);
     size_t left = size;
@@ -136,6 +204,6 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
     if (err == 0 && ::rename(tmpl.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(tmpl.c_str());
-        throw fail(err);
+        throw failErr(err);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The one way files are read and written whole. Only regular files are read: a folder, FIFO, device or
 // socket is refused before it is opened, so nothing blocks and the message says what the path is.
+// A file larger than the reader takes is refused from the size of the opened file, before a byte is
+// read or memory reserved; the rest is read once, into the buffer that is returned.
 // Writes go to a temporary file beside the target that is renamed over it, so a failure leaves the old
 // file whole.
 
@@ -10,9 +12,14 @@
 #include <string>
 #include <vector>
 
+// Files read whole are at most this large unless the reader says otherwise: no NES ROM, data file, name
+// list, palette or level-folder file comes near it, and the patch writers describe files up to this size.
+constexpr size_t MaxReadSize = size_t{16} << 20;
+
 // Throws EditorError: "'<path>' is not a regular file: it is a folder." (or a FIFO, device, socket),
-// or the system's reason when the file is missing or cannot be read.
-std::vector<uint8_t> ReadRegularFile(const std::string& path);
+// "'<path>' is 2147483648 bytes; Quillborn reads files of at most 16 MiB.", or the system's reason when
+// the file is missing or cannot be read.
+std::vector<uint8_t> ReadRegularFile(const std::string& path, size_t maxSize = MaxReadSize);
 // The same bytes in memory that nothing cleared first: for large files that are only scanned (the patch
 // writers), where clearing would cost a good part of the reading.
 struct TFileBytes {
@@ -20,16 +27,28 @@ struct TFileBytes {
     size_t Size = 0;
     std::span<const uint8_t> Bytes() const { return {Data.get(), Size}; }
 };
-TFileBytes ReadRegularFileBytes(const std::string& path);
-std::string ReadRegularTextFile(const std::string& path);
+TFileBytes ReadRegularFileBytes(const std::string& path, size_t maxSize = MaxReadSize);
+std::string ReadRegularTextFile(const std::string& path, size_t maxSize = MaxReadSize);
 // The refusal text for a path that exists and is no regular file; empty for a regular or missing one.
 std::string NotARegularFile(const std::string& path);
 
+// How a write treats a path that is a symbolic link.
+enum class TLinkWrite {
+    Follow,  // the file it names is replaced (a ROM kept as a link stays a link)
+    Refuse,  // refused, naming the link: for files inside a folder that strangers may have filled
+};
+
 // Writes the bytes to a temporary file beside path, flushes them to the disk and renames it over path.
-// Writing through a link replaces the file it names; an existing file keeps its permissions, a new one
-// gets the usual ones. Throws EditorError with the system's reason; the old file is then untouched.
-void WriteFileAtomically(const std::string& path, const void* data, size_t size);
-inline void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    WriteFileAtomically(path, bytes.data(), bytes.size());
+// An existing file keeps its permissions, a new one gets the usual ones. Throws EditorError with the
+// reason (a missing folder is named as such); the old file is then untouched.
+void WriteFileAtomically(const std::string& path, const void* data, size_t size, TLinkWrite links = TLinkWrite::Follow);
+inline void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, TLinkWrite links = TLinkWrite::Follow) {
+    WriteFileAtomically(path, bytes.data(), bytes.size(), links);
 }
-inline void WriteFileAtomically(const std::string& path, const std::string& text) { WriteFileAtomically(path, text.data(), text.size()); }
+inline void WriteFileAtomically(const std::string& path, const std::string& text, TLinkWrite links = TLinkWrite::Follow) {
+    WriteFileAtomically(path, text.data(), text.size(), links);
+}
+
+// Why a file cannot be written at path because of its folder ("the folder 'out' does not exist",
+// "'out' is not a folder"), or empty: for commands that check their output before the work.
+std::string OutputFolderProblem(const std::string& path);

@@ -187,6 +187,41 @@ TEST(Check, EachKindOfFault) {
     }
 }
 
+// The room-data pointer of level 1 moved into the last bank of CHR-ROM, past the PRG banks: the rooms its
+// stages show begin where the table says, and each one that leaves the ROM is a fault.
+TEST(Check, RoomsPastTheEndOfTheROMAreFaultsWhereverThePointerLies) {
+    struct Case {
+        const char* name;
+        TOffset base;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the room data begins 24 bytes before the end",
+         0x3FFF8,
+         {"fault level 1 at $3FFF8: the room data runs past the end of the ROM (48 bytes; the ROM ends at $40010)",
+          "fault level 1 stage 1 at $3FFF8: room $00 (screen 0) runs past the end of the ROM (which ends at $40010)",
+          "fault level 1 stage 1 at $40028: room $01 (screen 1) lies outside the ROM (which ends at $40010)",
+          "fault level 1 stage 1 at $400E8: room $05 (screen 5) lies outside the ROM (which ends at $40010)",
+          "fault level 1 stage 2 at $40058: room $02 (screen 0) lies outside the ROM (which ends at $40010)"}},
+        {"the first rooms in the ROM, the others past its end",
+         0x3FF20,
+         {"fault level 1 stage 1 at $3FFE0: room $04 (screen 4) lies past the level's room data, which ends at $3FFF0: there begins the "
+          "pointer LevelDataPointer of level 1",
+          "fault level 1 stage 1 at $40010: room $05 (screen 5) lies outside the ROM (which ends at $40010)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestGame g = SavedGame();
+        g.ini.WriteString("Level0", "LevelDataPointer", "3FFF0");
+        const int cpu = static_cast<int>(c.base - 0x3C010 + 0x8000);  // the pointer's own bank, 15
+        g.rom.Bytes(0x3FFF0, {static_cast<uint8_t>(cpu), static_cast<uint8_t>(cpu >> 8)});
+        const auto lines = Check(g);
+        for (const std::string& line : c.lines) EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << Lines(lines);
+        // Rooms that lie in the ROM before the pointer are no fault.
+        for (const std::string& line : lines) EXPECT_EQ(line.find("room $00 (screen 0) lies past"), std::string::npos) << line;
+    }
+}
+
 TEST(Check, StagesWithoutATSAOrAttributeTable) {
     TLevelSpec level;
     level.stages = {TStageSpec()};

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 
@@ -130,17 +131,65 @@ TEST(Files, TheAtomicWriterKeepsLinksAndPermissionsAndReportsTheReason) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-    // A folder that is not there: the system's reason is in the message, nothing is left behind.
-    try {
-        WriteFileAtomically(dir.File("missing/out.nes"), std::string("x"));
-        ADD_FAILURE() << "no error";
-    } catch (const EditorError& e) {
-        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+    // A folder that is not there, or a file where the folder should be: named as such, nothing left behind.
+    for (const std::string& out : {dir.File("missing/out.nes"), target + "/out.nes"}) {
+        try {
+            WriteFileAtomically(out, std::string("x"));
+            ADD_FAILURE() << "no error";
+        } catch (const EditorError& e) {
+            const std::string folder = fs::path(out).parent_path().string();
+            EXPECT_STREQ(e.what(), ("The file \"" + out + "\" cannot be written. " +
+                                    (out == target + "/out.nes" ? "'" + folder + "' is not a folder." : "The folder '" + folder + "' does not exist."))
+                                       .c_str());
+        }
     }
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
     EXPECT_EQ(entries, 2);
     EXPECT_EQ(ReadRegularTextFile(target), "new bytes");
+}
+
+TEST(Files, AWriteThatRefusesLinksLeavesTheLinkAndItsFileAlone) {
+    TTempDir dir;
+    const std::string target = dir.Write("outside.txt", std::string("keep"));
+    const std::string link = dir.File("stage-1.json");
+    fs::create_symlink(target, link);
+    try {
+        WriteFileAtomically(link, std::string("{}"), TLinkWrite::Refuse);
+        ADD_FAILURE() << "written through the link";
+    } catch (const EditorError& e) {
+        EXPECT_STREQ(e.what(), ("The file \"" + link + "\" cannot be written. It is a link, and it is not written through.").c_str());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadRegularTextFile(target), "keep");
+    // A plain file is written as ever.
+    WriteFileAtomically(target, std::string("new"), TLinkWrite::Refuse);
+    EXPECT_EQ(ReadRegularTextFile(target), "new");
+}
+
+// A sparse file of 2 GiB takes no room on the disk; were it read, it would take 2 GiB of memory.
+TEST(Files, AFileLargerThanTheReaderTakesIsRefusedFromItsSize) {
+    TTempDir dir;
+    const std::string big = dir.File("big.nes");
+    { std::ofstream(big) << ""; }
+    fs::resize_file(big, (std::uintmax_t{2} << 30));
+    const std::string refusal = "'" + big + "' is 2147483648 bytes; Quillborn reads files of at most 16 MiB.";
+    for (const auto& read : std::vector<std::function<void()>>{[&] { ReadRegularFile(big); }, [&] { ReadRegularFileBytes(big); },
+                                                               [&] { ReadRegularTextFile(big); }, [&] { TROMImage image(big); }}) {
+        try {
+            read();
+            ADD_FAILURE() << "read";
+        } catch (const EditorError& e) {
+            EXPECT_EQ(e.what(), refusal);
+        }
+    }
+    // The limit is the reader's: up to it a file is read whole, one byte more is refused.
+    const std::string small = dir.Write("small.bin", std::string("0123456789"));
+    EXPECT_EQ(ReadRegularFile(small, 10), (std::vector<uint8_t>{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+    EXPECT_EQ(ReadRegularTextFile(small, 10), "0123456789");
+    EXPECT_EQ(ReadRegularFileBytes(small, 10).Size, 10u);
+    EXPECT_THROW(ReadRegularFile(small, 9), EditorError);
+    EXPECT_EQ(ReadRegularTextFile(dir.Write("empty.bin", std::string())), "");
 }
 
 TEST(Files, TheCommandLineRefusesWhatIsNotARegularFileAndAMissingDataFile) {

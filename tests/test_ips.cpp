@@ -16,6 +16,7 @@
 #include "support/fixtures.h"
 #include "patches/ips.h"
 #include "patches/ips_search.h"
+#include "patches/patch.h"
 
 namespace fs = std::filesystem;
 
@@ -439,6 +440,38 @@ TEST(IPS, ApplyReadsPlainRLEAndTruncationRecords) {
     }
 }
 
+// A truncation size is for the file the patch was made from: past the end of the result it would pad it
+// with zeros that no record gave, so the patch is refused there; up to the end it cuts.
+TEST(IPS, ATruncationPastTheResultIsRefusedAndWritesNothing) {
+    const Bytes input = {1, 2, 3, 4, 5};
+    auto truncating = [](std::initializer_list<uint8_t> records, uint32_t size) {
+        Bytes p = {'P', 'A', 'T', 'C', 'H'};
+        p.insert(p.end(), records);
+        p.insert(p.end(), {'E', 'O', 'F', static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
+        return p;
+    };
+    EXPECT_EQ(ApplyIPS(truncating({}, 5), input), input);
+    EXPECT_EQ(ApplyIPS(truncating({}, 2), input), (Bytes{1, 2}));
+    // Records that grow the file first: the size is measured against the grown result.
+    EXPECT_EQ(ApplyIPS(truncating({0, 0, 6, 0, 1, 9}, 7), input), (Bytes{1, 2, 3, 4, 5, 0, 9}));
+    TTempDir dir;
+    const std::string in = dir.Write("in.bin", input), out = dir.File("out.bin");
+    for (const Bytes& patch : {truncating({}, 6), truncating({0, 0, 6, 0, 1, 9}, 8)}) {
+        const size_t result = patch.size() > 14 ? 7 : 5;
+        const std::string name = dir.Write("cut.ips", patch);
+        for (const auto& apply : std::vector<std::function<void()>>{[&] { ApplyIPSFile(name, in, out); }, [&] { ApplyPatchFile(name, in, out); }}) {
+            try {
+                apply();
+                ADD_FAILURE() << "applied";
+            } catch (const EditorError& e) {
+                EXPECT_EQ(std::string(e.what()), "The patch \"" + name + "\" cuts the result to " + std::to_string(result + 1) + " bytes, but it has only " +
+                                                     std::to_string(result) + ": the patch is not for this file.");
+            }
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
 TEST(IPS, MalformedPatchesAreRefusedAndWriteNothing) {
     struct Case {
         const char* name;
@@ -452,6 +485,7 @@ TEST(IPS, MalformedPatchesAreRefusedAndWriteNothing) {
         {"record header cut off", {'P', 'A', 'T', 'C', 'H', 0, 0, 1, 0}, "is cut off"},
         {"record data past the end", {'P', 'A', 'T', 'C', 'H', 0, 0, 1, 0, 9, 7, 'E', 'O', 'F'}, "reaches past the end"},
         {"RLE record past the end", {'P', 'A', 'T', 'C', 'H', 0, 0, 1, 0, 0, 0, 4}, "reaches past the end"},
+        {"RLE record of no bytes", {'P', 'A', 'T', 'C', 'H', 0, 0, 1, 0, 0, 0, 0, 7, 'E', 'O', 'F'}, "the RLE record at patch byte 5 repeats its byte 0 times"},
         {"junk after EOF", {'P', 'A', 'T', 'C', 'H', 'E', 'O', 'F', 1, 2}, "2 unexpected bytes"},
         {"four bytes after EOF", {'P', 'A', 'T', 'C', 'H', 'E', 'O', 'F', 0, 0, 1, 2}, "4 unexpected bytes"},
     };

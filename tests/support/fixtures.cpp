@@ -338,13 +338,16 @@ std::vector<TLevelSpec> StandardLevels() {
     return {a, b};
 }
 
-TCliResult RunCli(const std::vector<std::string>& args) {
+TCliResult RunCli(const std::vector<std::string>& args) { return RunCliWithin(args, 0); }
+
+TCliResult RunCliWithin(const std::vector<std::string>& args, long addressSpaceKiB) {
     auto quote = [](const std::string& s) {
         std::string q = "'";
         for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
         return q + "'";
     };
-    std::string cmd = quote(std::string(QB_BIN_DIR) + "/quillborn-cli");
+    std::string cmd = addressSpaceKiB > 0 ? "ulimit -v " + std::to_string(addressSpaceKiB) + " && exec " : "";
+    cmd += quote(std::string(QB_BIN_DIR) + "/quillborn-cli");
     for (const auto& a : args) cmd += " " + quote(a);
     cmd += " 2>&1";
     TCliResult r{-1, {}};

@@ -99,3 +99,6 @@ struct TCliResult {
     std::string out;
 };
 TCliResult RunCli(const std::vector<std::string>& args);
+// The same with the process's address space held to the given size (ulimit -v), for refusals that must
+// come before memory is taken.
+TCliResult RunCliWithin(const std::vector<std::string>& args, long addressSpaceKiB);

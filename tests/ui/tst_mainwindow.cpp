@@ -456,9 +456,10 @@ private slots:
         prompt.answers = {TAnswer::Yes};
         QVERIFY(!w.CloseROM(true));
         QVERIFY(w.Model());
-        // The system's reason follows the message.
+        // The reason follows the message: here the folder that is gone.
         QCOMPARE(prompt.texts.last(), "ROM cannot be saved. Another program is probably using the file.\nThe file \"" + rom +
-                                          "\" cannot be written. No such file or directory");
+                                          "\" cannot be written. The folder '" + QString::fromStdString(folder.dir.File("roms")) +
+                                          "' does not exist.");
         QVERIFY(w.Model()->Modified());
     }
 
