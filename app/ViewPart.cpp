@@ -527,6 +527,9 @@ void TViewPart::DrawTilePicker() {
     if (!c_.Doc) return;
     TPickerMarks m{scrTiles->value(), c_.State.LeftBlock, c_.State.MiddleBlock, c_.Settings->LeftTextColour(), c_.Settings->MidTextColour(),
                    c_.Settings->DispMidLeftText()};
+    std::array<bool, 256> unused = BlocksUsedInLevel(c_.Doc->Model(), c_.Doc->LevelIndex());
+    for (bool& u : unused) u = !u;
+    m.Unused = &unused;
     const auto labels = ComposeTilePicker(c_.Doc->Renderer(), c_.Doc->LevelIndex(), c_.Doc->StageIndex(), m, pickerPicture_, PickerCells());
     imgTiles->SetBitmap(pickerPicture_);
     imgTiles->SetLabels(ToLabels(labels), PickerFont());

@@ -388,6 +388,18 @@ std::vector<int> ScreensSharingRooms(const TROMData& rom, int level, int stage, 
     return sharing;
 }
 
+std::array<bool, 256> BlocksUsedInLevel(const TROMData& rom, int level) {
+    std::array<bool, 256> used{};
+    const TLevel& l = rom.Level(level);
+    const TOffset base = rom.RoomBaseOf(l);
+    std::set<int> rooms;
+    for (const auto& stage : l.Stages)
+        for (int n = 0; n < stage->ScreenCount(); ++n) rooms.insert(stage->GetRoom(n));
+    for (int room : rooms)
+        for (int i = 0; i < RoomColumns * RoomRows; ++i) used[rom.Image().ReadByte(base + RoomColumns * RoomRows * room + i)] = true;
+    return used;
+}
+
 std::string SharedChangeText(const TAreaPlan& plan, int level) {
     if (plan.OtherScreens.empty() && plan.OtherStages.empty()) return "";
     auto list = [](const std::vector<std::string>& items) {

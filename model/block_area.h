@@ -131,5 +131,7 @@ std::vector<int> EnemiesInside(const TROMData& rom, int level, int stage, const 
 std::vector<int> ScreensSharingRooms(const TROMData& rom, int level, int stage, const TCellRect& rect);
 // The last block the stage's picker offers (255 when neither the stage nor the level limits it).
 int LastPickerBlock(const TROMData& rom, int level, int stage);
+// Which blocks the screens of the level's stages show (glitched stages included).
+std::array<bool, 256> BlocksUsedInLevel(const TROMData& rom, int level);
 // A sentence for the status bar: what else a plan changes, or empty.
 std::string SharedChangeText(const TAreaPlan& plan, int level);

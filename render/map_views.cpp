@@ -48,6 +48,14 @@ void ComposeWorldView(TRenderer& renderer, int level, int screen, const TGridlin
 
 std::vector<TPickerLabel> DrawPickerMarks(TBitmap32& strip, int cells, const TPickerMarks& marks) {
     for (int i = 1; i < cells; ++i) strip.HorzLine(0, BlockSize * i, PickerWidth - 1, clWhite32);
+    if (marks.Unused)
+        for (int i = 0; i < cells; ++i) {
+            const int b = marks.First + i;
+            if (b < 0 || b > 255 || !(*marks.Unused)[static_cast<size_t>(b)]) continue;
+            const int y = BlockSize * i + 2;
+            strip.FillRect(PickerWidth - 7, y, PickerWidth - 2, y + 5, clWhite32);
+            strip.FillRect(PickerWidth - 6, y + 1, PickerWidth - 3, y + 4, clBlack32);
+        }
 
     std::vector<TPickerLabel> labels;
     const int first = marks.First, last = marks.First + cells - 1;

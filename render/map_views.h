@@ -4,6 +4,7 @@
 // here when it has the wrong size. Text needs a font, so the pickers' "Left" and "Middle" labels
 // come back as a list for the window to draw over the picture.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ struct TPickerMarks {
     TColor32 LeftColour = 0xFFFF0000u;   // LeftTextColour
     TColor32 MiddleColour = 0xFF00FF00u;  // MidTextColour
     bool ShowLabels = true;               // DispMidLeftText
+    // Blocks no stage of the level shows, marked with a small square in their top right corner.
+    const std::array<bool, 256>* Unused = nullptr;
 };
 
 // A label for the window to draw with the picker's small font, transparent background, at (X, Y)
