@@ -15,7 +15,7 @@ TCliArgs::TCliArgs(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--", 0) == 0 || a == "-o") {
-            static const std::vector<std::string> flags = {"--json", "--all", "--world", "--no-markers", "--force"};
+            static const std::vector<std::string> flags = {"--json", "--all", "--world", "--no-markers", "--force", "--dry-run"};
             bool isFlag = false;
             for (const auto& f : flags) isFlag = isFlag || a == f;
             if (isFlag) {

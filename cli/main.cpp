@@ -22,6 +22,8 @@ const char* const Usage =
     "  quillborn-cli ips apply PATCH IN OUT\n"
     "  quillborn-cli patch create CLEAN EDITED OUT.bps|OUT.ips\n"
     "  quillborn-cli patch apply PATCH IN OUT\n"
+    "  quillborn-cli patch apply --dry-run PATCH IN\n"
+    "  quillborn-cli diff OLD NEW [--data FILE] [--rom ROM] [--level N [--stage M]] [--json] [--png DIR [--zoom N]]\n"
     "  quillborn-cli --help | --version\n"
     "options for every command: --data-dir DIR (another Data folder)\n";
 
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
         if (cmd == "render") return CmdRender(args);
         if (cmd == "ips") return CmdIPS(args);
         if (cmd == "patch") return CmdPatch(args);
+        if (cmd == "diff") return CmdDiff(args);
         if (cmd == "help") {
             std::cout << Usage;
             return 0;

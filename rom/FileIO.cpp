@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,3 +140,25 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
         throw fail(err);
     }
 }
+
+TMemoryFile::TMemoryFile(std::span<const uint8_t> bytes) {
+    fd_ = ::memfd_create("quillborn", MFD_CLOEXEC);
+    if (fd_ < 0) throw EditorError(std::string("Cannot hold a file in memory. ") + std::strerror(errno));
+    const uint8_t* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd_, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            const int err = errno;
+            ::close(fd_);
+            throw EditorError(std::string("Cannot hold a file in memory. ") + std::strerror(err));
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    // Opening the descriptor's link opens the file afresh, from its first byte.
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+}
+
+TMemoryFile::~TMemoryFile() { ::close(fd_); }

@@ -33,3 +33,19 @@ inline void WriteFileAtomically(const std::string& path, const std::vector<uint8
     WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 inline void WriteFileAtomically(const std::string& path, const std::string& text) { WriteFileAtomically(path, text.data(), text.size()); }
+
+// Bytes that were never on a disk (a patched ROM) as a regular file that the readers above open by path.
+// Nothing is written to a disk; the path stays good while the object lives. Throws EditorError with the
+// system's reason.
+class TMemoryFile {
+public:
+    explicit TMemoryFile(std::span<const uint8_t> bytes);
+    ~TMemoryFile();
+    TMemoryFile(const TMemoryFile&) = delete;
+    TMemoryFile& operator=(const TMemoryFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};

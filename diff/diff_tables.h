@@ -1,0 +1,89 @@
+#pragma once
+// Inside the difference engine: the tables two models have, which places use each one, and the
+// comparison of one table at a time, so that the editor can compare again only what a stage uses.
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "diff/diff.h"
+#include "model/classes_romdata.h"
+
+namespace diff_detail {
+
+// In the order their changes are reported at one place.
+enum class TTable {
+    Header,
+    Screens,
+    WorldScreens,
+    Room,
+    WorldRoom,
+    Blocks,
+    WorldBlocks,
+    Page,
+    Palette,
+    Solidity,
+    Enemies,
+    Objects,
+    Settings,
+    WorldSettings,
+    SpriteChanges,
+    EnemyTypes,
+    Pointers,
+};
+
+// One table: its kind and where it lies in OLD and in NEW (offsets, numbers, or the model's lists).
+struct TTableId {
+    TTable Table = TTable::Header;
+    int64_t A = 0, B = 0, C = 0, D = 0;
+    auto operator<=>(const TTableId&) const = default;
+};
+
+// A pointer of the data file: two bytes at Before in OLD and at After in NEW.
+struct TSlot {
+    std::string Name;
+    TOffset Before = 0, After = 0;
+    bool operator==(const TSlot&) const = default;
+};
+
+struct TTableUse {
+    TTableId Id;
+    // In place order; the first is where the changes are placed. None: a table of the ROM as a whole.
+    std::vector<TDiffUse> Users;
+    // The level and stage (-1: the level's world map or pointers) through whose models the table is read.
+    int Level = -1, Stage = -1;
+    int Count = 0;             // block tables: how many blocks are compared
+    std::vector<TSlot> Slots;  // pointers
+};
+
+// File bytes a comparison looked at, as (offset, length), in OLD and in NEW.
+struct TSpans {
+    std::vector<std::pair<TOffset, TOffset>> Before, After;
+};
+
+struct TCompared {
+    std::vector<TDifference> Changes;
+    TSpans Covered;
+};
+
+// Every table of the two models, in the order the places that use them come.
+std::vector<TTableUse> TablesOf(const TROMData& before, const TROMData& after);
+TCompared Compare(const TROMData& before, const TROMData& after, const TTableUse& table);
+// The enemy and special-object lists (diff_objects.cpp).
+TCompared CompareEnemies(const TROMData& before, const TROMData& after, const TTableUse& table);
+TCompared CompareObjects(const TROMData& before, const TROMData& after, const TTableUse& table);
+// The bytes that differ and that no comparison looked at, as ranges (diff_bytes.cpp). The enemies'
+// bytes count as looked at: they are packed afresh on save and compared as lists.
+std::vector<TDifference> UncoveredBytes(const TROMData& before, const TROMData& after, const std::vector<const TSpans*>& covered);
+
+// Shared by the comparisons.
+std::string Dollar(long long value);             // "$1C010"
+std::string PlaceText(const TDiffPlace& place);  // "level 1 stage 2", "level 1 world map", "level 1", "the ROM"
+// The place, the other places and the suffix "(also level 1 stage 2 screens 0, 1)" filled in from the users.
+void PlaceChange(TDifference& change, const TTableUse& table, bool withScreens);
+// The name a list gives the code, or "<noun> $0A" where the list has only its default.
+std::string Named(const TNameList& names, int code, const char* noun);
+
+}  // namespace diff_detail
