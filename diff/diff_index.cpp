@@ -14,11 +14,10 @@ namespace {
 
 int64_t ListId(const void* list) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(list)); }
 
-// The offset of a level's per-stage table entry: the pointer the key names leads to the table.
-TOffset StageEntry(const TROMData& rom, const TLevel& level, const char* key, int cpuBase, int stage) {
+// Where a level's per-stage table (of the pointer key) begins in a model, or -1 when the level has no such key.
+TOffset StageTable(const TROMData& rom, const TLevel& level, const char* key, int cpuBase) {
     const TOffset slot = level.PropertyOffset(key);
-    if (slot < 0) return -1;
-    return rom.Image().ReadPointer(slot, 0, cpuBase) + 2LL * stage;
+    return slot < 0 ? -1 : rom.Image().ReadPointer(slot, 0, cpuBase);
 }
 
 class TIndex {
@@ -27,6 +26,10 @@ public:
 
     std::vector<TTableUse> Run() {
         for (int l = 0; l < a_.Levels.Count(); ++l) {
+            levelTables_ = {StageTable(a_, a_.Levels[l], "LevelScrollDataPointer", 0xC000),
+                            StageTable(b_, b_.Levels[l], "LevelScrollDataPointer", 0xC000),
+                            StageTable(a_, a_.Levels[l], "LevelSpriteChangePointer", 0x8000),
+                            StageTable(b_, b_.Levels[l], "LevelSpriteChangePointer", 0x8000)};
             for (int s = 0; s < a_.Levels[l].Stages.Count(); ++s) Stage(l, s);
             if (a_.Levels[l].HasWorldMap() && b_.Levels[l].HasWorldMap()) World(l);
             LevelPointers(l);
@@ -119,10 +122,9 @@ private:
         auto slot = [&](std::string name, TOffset before, TOffset after) {
             if (before >= 0 && after >= 0 && slotOwner_.insert({before, after}).second) slots.push_back({std::move(name), before, after});
         };
-        slot("to the scroll data", StageEntry(a_, la, "LevelScrollDataPointer", 0xC000, s),
-             StageEntry(b_, lb, "LevelScrollDataPointer", 0xC000, s));
-        slot("to the sprite changes", StageEntry(a_, la, "LevelSpriteChangePointer", 0x8000, s),
-             StageEntry(b_, lb, "LevelSpriteChangePointer", 0x8000, s));
+        const TLevelTablesAt& at = levelTables_;
+        if (at.ScrollA >= 0) slot("to the scroll data", at.ScrollA + 2LL * s, at.ScrollB + 2LL * s);
+        if (at.SpritesA >= 0) slot("to the sprite changes", at.SpritesA + 2LL * s, at.SpritesB + 2LL * s);
         slot("to the special objects", sa.SpecObjPointer, sb.SpecObjPointer);
         const std::string m = "Stage" + std::to_string(s);
         if (sa.TSAPointer > 0) slot(m + "TSA", sa.TSAPointer, sb.TSAPointer);
@@ -172,9 +174,15 @@ private:
         for (int n = 0; n < StagePaletteCount; ++n) Own({TTable::Palette, n});
     }
 
+    // The level's tables of per-stage pointers in OLD and NEW, whose entries are the stages' pointers.
+    struct TLevelTablesAt {
+        TOffset ScrollA = -1, ScrollB = -1, SpritesA = -1, SpritesB = -1;
+    };
+
     const TROMData& a_;
     const TROMData& b_;
     TLevelTables tablesA_, tablesB_;
+    TLevelTablesAt levelTables_;
     std::vector<TTableUse> tables_;
     std::map<TTableId, size_t> where_;
     std::set<std::pair<TOffset, TOffset>> slotOwner_;

@@ -601,3 +601,26 @@ TEST(DiffCli, PicturesGoIntoTheFolderAsPNG) {
     // The change is placed at stage 1, which has the picture; stage 2 shares it and gets none of its own.
     EXPECT_FALSE(std::filesystem::exists(dir + "/level-1-stage-2.png"));
 }
+
+// As a user tries it: the demo ROM against an edited copy, and against an IPS and a BPS patch of that copy.
+TEST(DiffCli, TheDemoAgainstAnEditedCopyAndItsPatches) {
+    TTempDir dir;
+    std::vector<uint8_t> bytes = ReadFileBytes(Demo);
+    ASSERT_FALSE(bytes.empty());
+    // Level 1 keeps its rooms at $10: room 3, the fourth screen of the first stage, cell (2,5).
+    const size_t cell = 0x10 + 48 * 3 + 8 * 5 + 2;
+    const uint8_t was = bytes[cell];
+    bytes[cell] = static_cast<uint8_t>(was ^ 0x01);
+    const std::string edited = dir.Write("edited.nes", bytes);
+    const std::string expected = "level 1 stage 1:\n  room $03 cell (2,5) on screen 3: block " + B(was) + " to " + B(was ^ 0x01) +
+                                 "\n1 change: 1 room cell\n";
+    TCliResult r = RunCli({"diff", Demo, edited});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, expected);
+    for (const char* name : {"edited.ips", "edited.bps"}) {
+        ASSERT_EQ(RunCli({"patch", "create", Demo, edited, dir.File(name)}).status, 0);
+        r = RunCli({"diff", Demo, dir.File(name)});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.out, expected) << name;
+    }
+}
