@@ -20,14 +20,14 @@ const char* const DiffUsage =
     "usage: quillborn-cli diff OLD NEW [--data FILE] [--rom ROM] [--level N [--stage M]] [--json] [--png DIR [--zoom N]]\n";
 
 // Without --data both ROMs must pair with one data file: two that detection tells apart are two games.
-void CheckSameGame(const TCliArgs& args, const TDiffSources& sources) {
+void CheckSameGame(const TCliArgs& args, const TDiffSources& sources, const TDiffSides& sides) {
     if (args.Has("--data") || sources.Old.Kind != TDiffInputKind::ROM || sources.New.Kind != TDiffInputKind::ROM) return;
     const TDataFolders data = args.Data();
     std::error_code ec;
     bool listed = false;
     for (const std::string& folder : data.Folders) listed = listed || std::filesystem::exists(folder + "/data.dat", ec);
     if (!listed) return;
-    const std::string a = DetectDataFile(sources.Old.Path, data), b = DetectDataFile(sources.New.Path, data);
+    const std::string a = DetectDataFile(sides.Before->Image(), data), b = DetectDataFile(sides.After->Image(), data);
     if (!a.empty() && !b.empty() && a != b)
         throw EditorError("OLD and NEW are different games or versions: OLD pairs with the data file \"" + a + "\", NEW with \"" + b +
                           "\"; name one with --data to compare them anyway");
@@ -60,8 +60,8 @@ bool RunDiff(const TCliArgs& args, const std::string& oldPath, const std::string
     if (args.Has("--zoom") && !args.Has("--png")) throw UsageError("--zoom goes with --png");
     const int zoom = args.Number("--zoom", 1);
     const TDiffSources sources = ReadDiffSources(oldPath, newPath, args.Get("--rom").value_or(""));
-    CheckSameGame(args, sources);
     const TDiffSides sides = OpenDiffSides(sources, args.ChooseDataFile(DiffBaseROM(sources)), args.Data().ProgramData());
+    CheckSameGame(args, sources, sides);
     CheckComparable(*sides.Before, *sides.After);
 
     TDiffEngine engine(*sides.Before, *sides.After);

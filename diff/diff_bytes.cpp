@@ -55,7 +55,8 @@ private:
 void MarkObjectBytes(const TROMData& rom, TLooked& covered) {
     const TiNESImage& img = rom.Image();
     if (rom.StartEnemyData >= iNESHeaderSize)
-        covered.Add(rom.StartEnemyData, rom.EndEnemyData > rom.StartEnemyData ? rom.EndEnemyData - rom.StartEnemyData : rom.PackedEnemySize());
+        covered.Add(rom.StartEnemyData,
+                    rom.EndEnemyData > rom.StartEnemyData ? rom.EndEnemyData - rom.StartEnemyData : rom.PackedEnemySize());
     // Each list walked once, however many screens and stages lead to it.
     std::set<TOffset> enemyLists, objectLists;
     auto list = [&](std::set<TOffset>& seen, TOffset at, int recordSize) {

@@ -119,19 +119,17 @@ private:
         for (int q : spritePages) Use({TTable::EnemyTypes, q}, place, l, s);
 
         std::vector<TSlot> slots;
-        auto slot = [&](std::string name, TOffset before, TOffset after) {
-            if (before >= 0 && after >= 0 && slotOwner_.insert({before, after}).second) slots.push_back({std::move(name), before, after});
+        auto slot = [&](TSlot slot) {
+            if (slot.Before >= 0 && slot.After >= 0 && slotOwner_.insert({slot.Before, slot.After}).second) slots.push_back(slot);
         };
         const TLevelTablesAt& at = levelTables_;
-        if (at.ScrollA >= 0) slot("to the scroll data", at.ScrollA + 2LL * s, at.ScrollB + 2LL * s);
-        if (at.SpritesA >= 0) slot("to the sprite changes", at.SpritesA + 2LL * s, at.SpritesB + 2LL * s);
-        slot("to the special objects", sa.SpecObjPointer, sb.SpecObjPointer);
-        const std::string m = "Stage" + std::to_string(s);
-        if (sa.TSAPointer > 0) slot(m + "TSA", sa.TSAPointer, sb.TSAPointer);
-        if (sa.AttributePointer > 0) slot(m + "Attribute", sa.AttributePointer, sb.AttributePointer);
-        if (la.Source.TSAPerStage) slot("Level5TSAStart entry " + std::to_string(s), la.Source.TSA + 2LL * s, lb.Source.TSA + 2LL * s);
-        if (la.Source.AttrPerStage)
-            slot("Level5AttributeStart entry " + std::to_string(s), la.Source.Attr + 2LL * s, lb.Source.Attr + 2LL * s);
+        if (at.ScrollA >= 0) slot({"to the scroll data", at.ScrollA + 2LL * s, at.ScrollB + 2LL * s});
+        if (at.SpritesA >= 0) slot({"to the sprite changes", at.SpritesA + 2LL * s, at.SpritesB + 2LL * s});
+        slot({"to the special objects", sa.SpecObjPointer, sb.SpecObjPointer});
+        if (sa.TSAPointer > 0) slot({"TSA", sa.TSAPointer, sb.TSAPointer, s});
+        if (sa.AttributePointer > 0) slot({"Attribute", sa.AttributePointer, sb.AttributePointer, s});
+        if (la.Source.TSAPerStage) slot({"Level5TSAStart", la.Source.TSA + 2LL * s, lb.Source.TSA + 2LL * s, s, true});
+        if (la.Source.AttrPerStage) slot({"Level5AttributeStart", la.Source.Attr + 2LL * s, lb.Source.Attr + 2LL * s, s, true});
         if (!slots.empty()) Use({TTable::Pointers, l, s}, place, l, s).Slots = std::move(slots);
     }
 
@@ -161,7 +159,7 @@ private:
             if (p->Name == "WorldPalette" || p->Name == "WorldPatternTable" || p->Name == "Level5TSAStart" ||
                 p->Name == "Level5AttributeStart")
                 continue;
-            if (slotOwner_.insert({p->Offset, p->Offset}).second) slots.push_back({p->Name, p->Offset, p->Offset});
+            if (slotOwner_.insert({p->Offset, p->Offset}).second) slots.push_back({p->Name.c_str(), p->Offset, p->Offset});
         }
         if (!slots.empty()) Use({TTable::Pointers, l, -1}, {l, -1, false}, l, -1).Slots = std::move(slots);
     }

@@ -121,6 +121,7 @@ template <typename T>
 void CompareLists(const std::vector<T>& a, const std::vector<T>& b, const TListWords<T>& w, const TDiffKind kinds[4], const TTableUse& t,
                   TCompared& out, std::function<int(const T&)> kind) {
     auto spot = [](const T& item) { return TDiffSpot{item.Screen, item.X(), item.Y()}; };
+    TPlacer placer(t);
     for (const TPair& p : PairLists(a, b, kind, spot)) {
         TDifference d;
         d.Index = p.Old;
@@ -152,7 +153,7 @@ void CompareLists(const std::vector<T>& a, const std::vector<T>& b, const TListW
             d.To = spot(y);
             d.Text = label + w.Name(y, true) + " added on " + AtText(d.To) + ", " + w.Bytes(y);
         }
-        PlaceChange(d, t, false);
+        placer.Place(d, false);
         out.Changes.push_back(std::move(d));
     }
 }

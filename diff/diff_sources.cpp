@@ -42,12 +42,17 @@ TDiffInput ReadDiffInput(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return {TDiffInputKind::Folder, path, {}};
     if (!std::filesystem::exists(path, ec)) throw EditorError("no such file or folder: " + path);
-    TDiffInput in{TDiffInputKind::ROM, path, ReadRegularFile(path)};
-    if (PatchFormatOf(in.Bytes))
+    // The first bytes tell; a ROM is read whole by its model only.
+    TDiffInput in{TDiffInputKind::ROM, path, ReadRegularFileStart(path, 8)};
+    if (PatchFormatOf(in.Bytes)) {
         in.Kind = TDiffInputKind::Patch;
-    else if (!IsINES(in.Bytes))
+        in.Bytes = ReadRegularFile(path);
+    } else if (!IsINES(in.Bytes)) {
         throw EditorError("'" + path +
                           "' is neither an iNES ROM (it does not begin with NES and $1A), an IPS or BPS patch, nor a level folder");
+    } else {
+        in.Bytes.clear();
+    }
     return in;
 }
 
@@ -79,7 +84,7 @@ TDiffSides OpenDiffSides(const TDiffSources& s, const std::string& dataFile, con
     sides.Before = open(s.Old);
     if (s.New.Kind == TDiffInputKind::Patch) {
         // Applied to OLD's bytes, refused as patch apply refuses it (a BPS patch for another file).
-        const TMemoryFile patched(ApplyPatch(s.New.Bytes, s.Old.Bytes, s.New.Path));
+        const TMemoryFile patched(ApplyPatch(s.New.Bytes, sides.Before->Image().Data(), s.New.Path));
         sides.After = OpenROM(patched.Path(), dataFile, dataDir);
     } else {
         sides.After = open(s.New);

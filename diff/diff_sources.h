@@ -14,7 +14,7 @@ enum class TDiffInputKind { ROM, Folder, Patch };
 struct TDiffInput {
     TDiffInputKind Kind = TDiffInputKind::ROM;
     std::string Path;
-    std::vector<uint8_t> Bytes;  // a file's bytes (a ROM's or a patch's)
+    std::vector<uint8_t> Bytes;  // a patch's bytes; a ROM is read by its model
 };
 // A folder is a level folder; a file is a patch when its first bytes say so, a ROM when it begins with
 // the iNES mark. Throws EditorError for a missing path and for a file that is none of these.

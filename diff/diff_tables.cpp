@@ -33,18 +33,29 @@ std::string ScreenList(const std::vector<int>& screens) {
 
 }  // namespace
 
-void PlaceChange(TDifference& d, const TTableUse& t, bool withScreens) {
-    if (t.Users.empty()) return;
-    d.Place = t.Users[0].Place;
-    if (withScreens) d.Screens = t.Users[0].Screens;
-    std::string also;
-    for (size_t i = 1; i < t.Users.size(); ++i) {
-        d.Also.push_back(t.Users[i]);
-        if (!withScreens) d.Also.back().Screens.clear();
-        also += (also.empty() ? "" : "; ") + PlaceText(t.Users[i].Place);
-        if (withScreens && !t.Users[i].Screens.empty()) also += " " + ScreenList(t.Users[i].Screens);
+void TPlacer::Place(TDifference& d, bool withScreens) {
+    if (t_.Users.empty()) return;
+    const size_t k = withScreens ? 1 : 0;
+    if (!ready_[k]) {
+        ready_[k] = true;
+        std::string also;
+        for (size_t i = 1; i < t_.Users.size(); ++i) {
+            also_[k].push_back(t_.Users[i]);
+            if (!withScreens) also_[k].back().Screens.clear();
+            also += (also.empty() ? "" : "; ") + PlaceText(t_.Users[i].Place);
+            if (withScreens && !t_.Users[i].Screens.empty()) also += " " + ScreenList(t_.Users[i].Screens);
+        }
+        if (!also.empty()) suffix_[k] = " (also " + also + ")";
     }
-    if (!also.empty()) d.Text += " (also " + also + ")";
+    d.Place = t_.Users[0].Place;
+    if (withScreens) d.Screens = t_.Users[0].Screens;
+    d.Also = also_[k];
+    d.Text += suffix_[k];
+}
+
+std::string TSlot::Text() const {
+    if (Stage < 0) return Name;
+    return Entry ? std::string(Name) + " entry " + std::to_string(Stage) : "Stage" + std::to_string(Stage) + Name;
 }
 
 std::string Named(const TNameList& names, int code, const char* noun) {
@@ -72,7 +83,7 @@ TDifference ValueChange(TDiffKind kind, int before, int after, std::string text)
 
 class TComparer {
 public:
-    TComparer(const TROMData& a, const TROMData& b, const TTableUse& t) : a_(a), b_(b), ia_(a.Image()), ib_(b.Image()), t_(t) {}
+    TComparer(const TROMData& a, const TROMData& b, const TTableUse& t) : a_(a), b_(b), ia_(a.Image()), ib_(b.Image()), t_(t), placer_(t) {}
 
     TCompared Run() {
         switch (t_.Id.Table) {
@@ -121,7 +132,7 @@ public:
                 EnemyTypes();
                 break;
             case TTable::Pointers:
-                for (const TSlot& s : t_.Slots) Pointer("pointer " + s.Name, s.Before, s.After);
+                for (const TSlot& s : t_.Slots) Pointer("pointer " + s.Text(), s.Before, s.After);
                 break;
         }
         return std::move(out_);
@@ -141,7 +152,7 @@ private:
     // Screens the change names itself (a screen change) stay; otherwise a cell takes its room's screens.
     void Add(TDifference d, bool withScreens = false) {
         std::vector<int> own = std::move(d.Screens);
-        PlaceChange(d, t_, withScreens);
+        placer_.Place(d, withScreens);
         if (!own.empty()) d.Screens = std::move(own);
         out_.Changes.push_back(std::move(d));
     }
@@ -386,6 +397,7 @@ private:
     const TiNESImage& ia_;
     const TiNESImage& ib_;
     const TTableUse& t_;
+    TPlacer placer_;
     TCompared out_;
 };
 

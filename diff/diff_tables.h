@@ -41,11 +41,15 @@ struct TTableId {
     auto operator<=>(const TTableId&) const = default;
 };
 
-// A pointer of the data file: two bytes at Before in OLD and at After in NEW.
+// A pointer of the data file: two bytes at Before in OLD and at After in NEW. Named by a key of the data
+// file or by what it leads to; a stage's own key (Stage, "TSA": "Stage1TSA") or a per-stage table's entry
+// (Entry: "Level5TSAStart entry 1") carries its stage number.
 struct TSlot {
-    std::string Name;
+    const char* Name = "";
     TOffset Before = 0, After = 0;
-    bool operator==(const TSlot&) const = default;
+    int Stage = -1;
+    bool Entry = false;
+    std::string Text() const;
 };
 
 struct TTableUse {
@@ -81,8 +85,20 @@ std::vector<TDifference> UncoveredBytes(const TROMData& before, const TROMData& 
 // Shared by the comparisons.
 std::string Dollar(long long value);             // "$1C010"
 std::string PlaceText(const TDiffPlace& place);  // "level 1 stage 2", "level 1 world map", "level 1", "the ROM"
-// The place, the other places and the suffix "(also level 1 stage 2 screens 0, 1)" filled in from the users.
-void PlaceChange(TDifference& change, const TTableUse& table, bool withScreens);
+// Fills in a table's changes: the place, the other places and the suffix "(also level 1 stage 2 screens
+// 0, 1)", worked out once for all of them.
+class TPlacer {
+public:
+    explicit TPlacer(const TTableUse& table) : t_(table) {}
+    // withScreens: a room's cell, named with the screens that show the room.
+    void Place(TDifference& change, bool withScreens);
+
+private:
+    const TTableUse& t_;
+    bool ready_[2] = {false, false};
+    std::string suffix_[2];
+    std::vector<TDiffUse> also_[2];
+};
 // The name a list gives the code, or "<noun> $0A" where the list has only its default.
 std::string Named(const TNameList& names, int code, const char* noun);
 

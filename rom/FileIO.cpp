@@ -92,6 +92,27 @@ std::vector<uint8_t> ReadRegularFile(const std::string& path) { return ReadAll<s
 
 std::string ReadRegularTextFile(const std::string& path) { return ReadAll<std::string>(path); }
 
+std::vector<uint8_t> ReadRegularFileStart(const std::string& path, size_t count) {
+    size_t size = 0;
+    const int fd = OpenRegular(path, size);
+    std::vector<uint8_t> out(count);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, out.data() + got, count - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            throw EditorError("Cannot read file \"" + path + "\". " + std::strerror(err));
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return out;
+}
+
 std::string NotARegularFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};

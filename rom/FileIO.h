@@ -22,6 +22,8 @@ struct TFileBytes {
 };
 TFileBytes ReadRegularFileBytes(const std::string& path);
 std::string ReadRegularTextFile(const std::string& path);
+// The first count bytes of a regular file, or all of it when it is shorter: enough to tell what it is.
+std::vector<uint8_t> ReadRegularFileStart(const std::string& path, size_t count);
 // The refusal text for a path that exists and is no regular file; empty for a regular or missing one.
 std::string NotARegularFile(const std::string& path);
 

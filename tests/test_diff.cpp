@@ -102,6 +102,13 @@ TEST(Diff, EverySingleChangeIsExactlyOneLine) {
     const TOffset boss = g.Key(0, "LevelBossDataPointer");
     const TOffset enemySet = g.Old()->Image().ReadPointer(g.game.enemySets + 2 * 0x10, 0, 0x8000) + 2;
     const TOffset outside = 16 + 5 * 0x4000 + 0x100;
+    // Stage 1-1's scroll data copied to the end of its bank and its pointer led there: only the pointer changed.
+    const TOffset scrollSlot = g.Old()->Image().ReadPointer(g.Key(0, "LevelScrollDataPointer"), 0, 0xC000);
+    auto moveScroll = [&](TRomBytes& r) {
+        const TOffset copy = 16 + 2 * 0x4000 - 0x40;
+        for (int i = 0; i < 8; ++i) r.Byte(copy + i, r.At(l1.stages[0].scrollData + i));
+        r.Pointer(scrollSlot, copy, 0xC000);
+    };
     auto flip = [](TOffset at, uint8_t bits = 1) { return [=](TRomBytes& r) { r.Byte(at, static_cast<uint8_t>(r.At(at) ^ bits)); }; };
     auto to = [](TOffset at, uint8_t v) { return [=](TRomBytes& r) { r.Byte(at, v); }; };
     const std::string stage11 = "level 1 stage 1:\n  ", stage12 = "level 1 stage 2:\n  ", world = "level 1 world map:\n  ";
@@ -179,6 +186,11 @@ TEST(Diff, EverySingleChangeIsExactlyOneLine) {
          {},
          world + "block $05: tile (0,0) " + B(g.At(worldTSA)) + " to " + B(g.At(worldTSA) ^ 1) + "\n1 change: 1 block\n"},
         {"world palette", to(g.Key(0, "WorldPalette"), 0x04), {}, world + "palette number: $02 to $04\n1 change: 1 setting\n"},
+        {"a stage's pointer",
+         moveScroll,
+         {},
+         stage11 + "pointer to the scroll data at " + Hex(scrollSlot) + ": $" + HexByte(g.At(scrollSlot + 1)) + HexByte(g.At(scrollSlot)) +
+             " to $FFC0\n1 change: 1 pointer\n"},
         {"header", to(8, 0x01), {}, "the ROM:\n  header byte 8: $00 to $01\n1 change: 1 header byte\n"},
         {"byte outside the tables", flip(outside), {}, "the ROM:\n  $14110 (bank 5): 1 byte, not level data\n1 change: 1 byte range\n"},
         {"second level's own block table",
@@ -559,7 +571,8 @@ TEST(DiffCli, MalformedOrMismatchedInputsAreErrors) {
          "error: OLD has 8 PRG and 16 CHR banks, NEW has 16 PRG and 16 CHR banks: one data file cannot describe both, so their tables "
          "cannot be "
          "compared\n"},
-        {{"diff", g.OldPath(), bad}, "error: " + bad + ": level-1/stage-1.json: line 1, column 13: expected a key in double quotes, found ','\n"},
+        {{"diff", g.OldPath(), bad},
+         "error: " + bad + ": level-1/stage-1.json: line 1, column 13: expected a key in double quotes, found ','\n"},
         {{"diff", g.OldPath(), g.OldPath(), "--level", "3"}, "error: level 3 does not exist (there are 2)\n"},
         {{"diff", g.OldPath(), g.OldPath(), "--level", "1", "--stage", "9"}, "error: stage 9 does not exist (there are 2)\n"},
         {{"diff", g.OldPath(), g.OldPath(), "--png", text},
@@ -579,6 +592,26 @@ TEST(DiffCli, MalformedOrMismatchedInputsAreErrors) {
         EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_NE(r.out.find("usage: quillborn-cli diff OLD NEW"), std::string::npos) << r.out;
     }
+}
+
+// Two ROMs that detection pairs with different data files are two games, unless one is named.
+TEST(DiffCli, ROMsOfTwoGamesAreRefusedWithoutADataFile) {
+    TDiffCli g;
+    const TOffset at = 16 + 5 * 0x4000;
+    const std::string edited = g.Edited([&](TRomBytes& b) { b.Bytes(at, {1, 2, 3, 4}); });
+    const std::string signature = "[AutoCheck]\nLocation=" + Hex(at).substr(1) + "\n";
+    g.dir.Write("data/a.ini", g.game.ini.ToText() + signature + "Auto1=0\nAuto2=0\nAuto3=0\nAuto4=0\n");
+    g.dir.Write("data/b.ini", g.game.ini.ToText() + signature + "Auto1=1\nAuto2=2\nAuto3=3\nAuto4=4\n");
+    g.dir.Write("data/data.dat", std::string("a.ini\nb.ini\n"));
+    const std::string data = g.dir.File("data");
+    TCliResult r = RunCli({"diff", g.OldPath(), edited, "--data-dir", data});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out,
+              "error: OLD and NEW are different games or versions: OLD pairs with the data file \"a.ini\", NEW with \"b.ini\"; "
+              "name one with --data to compare them anyway\n");
+    r = RunCli({"diff", g.OldPath(), edited, "--data-dir", data, "--data", data + "/a.ini"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "the ROM:\n  $14010-$14013 (bank 5): 4 bytes, not level data\n1 change: 1 byte range\n");
 }
 
 TEST(DiffCli, PicturesGoIntoTheFolderAsPNG) {
@@ -612,8 +645,8 @@ TEST(DiffCli, TheDemoAgainstAnEditedCopyAndItsPatches) {
     const uint8_t was = bytes[cell];
     bytes[cell] = static_cast<uint8_t>(was ^ 0x01);
     const std::string edited = dir.Write("edited.nes", bytes);
-    const std::string expected = "level 1 stage 1:\n  room $03 cell (2,5) on screen 3: block " + B(was) + " to " + B(was ^ 0x01) +
-                                 "\n1 change: 1 room cell\n";
+    const std::string expected =
+        "level 1 stage 1:\n  room $03 cell (2,5) on screen 3: block " + B(was) + " to " + B(was ^ 0x01) + "\n1 change: 1 room cell\n";
     TCliResult r = RunCli({"diff", Demo, edited});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, expected);
