@@ -106,7 +106,6 @@ std::string SpotText(const TDiffSpot& s) {
 std::string AtText(const TDiffSpot& s) {
     return "screen " + std::to_string(s.Screen) + " at (" + std::to_string(s.X) + "," + std::to_string(s.Y) + ")";
 }
-std::string Byte(int v) { return "$" + HexByte(v); }
 
 // How the lines for one list are worded: what an item is called and what else it holds.
 template <typename T>
@@ -197,7 +196,8 @@ TCompared CompareObjects(const TROMData& before, const TROMData& after, const TT
     w.Noun = "object";
     w.Name = [&](const TSpecObj& o, bool inAfter) { return "(" + Named((inAfter ? after : before).SpecObjNames, o.Kind, "kind") + ")"; };
     auto extra = [](const TSpecObj& o) {
-        return HexByte(o.Extra[0]) + " " + HexByte(o.Extra[1]) + " " + HexByte(o.Extra[2]) + " " + HexByte(o.Extra[3]);
+        return Byte(o.Extra[0]).substr(1) + " " + Byte(o.Extra[1]).substr(1) + " " + Byte(o.Extra[2]).substr(1) + " " +
+               Byte(o.Extra[3]).substr(1);
     };
     w.Bytes = [extra](const TSpecObj& o) { return "extra " + extra(o); };
     w.Changes = [extra](const TSpecObj& x, const TSpecObj& y) {

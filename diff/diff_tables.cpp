@@ -11,9 +11,20 @@
 namespace diff_detail {
 
 std::string Dollar(long long value) {
+    static const char digits[] = "0123456789ABCDEF";
     char buf[24];
-    std::snprintf(buf, sizeof buf, "$%llX", value);
-    return buf;
+    char* p = buf + sizeof buf;
+    unsigned long long v = static_cast<unsigned long long>(value);
+    do *--p = digits[v & 15];
+    while ((v >>= 4) != 0);
+    *--p = '$';
+    return std::string(p, buf + sizeof buf);
+}
+
+std::string Byte(int value) {
+    static const char digits[] = "0123456789ABCDEF";
+    const char text[3] = {'$', digits[(value >> 4) & 15], digits[value & 15]};
+    return std::string(text, 3);
 }
 
 std::string PlaceText(const TDiffPlace& p) {
@@ -62,13 +73,12 @@ std::string Named(const TNameList& names, int code, const char* noun) {
     static const TNameList defaults = DefaultNameList();
     const size_t i = static_cast<size_t>(code & 0xFF);
     if (i < names.size() && names[i] != defaults[i]) return names[i];
-    return std::string(noun) + " $" + HexByte(code);
+    return std::string(noun) + " " + Byte(code);
 }
 
 namespace {
 
-std::string Byte(int v) { return "$" + HexByte(v); }
-std::string Word(int v) { return "$" + HexByte(v >> 8) + HexByte(v & 0xFF); }
+std::string Word(int v) { return Byte(v >> 8) + Byte(v & 0xFF).substr(1); }
 std::string FromTo(int a, int b) { return Byte(a) + " to " + Byte(b); }
 
 // A change of one value; the caller adds what it is about.
@@ -278,12 +288,13 @@ private:
         const int page = static_cast<int>(t_.Id.A);
         if (ia_.PatternPageExists(page)) CoverBefore(ia_.PatternPageOffset(page), PatternPageSize);
         if (ib_.PatternPageExists(page)) CoverAfter(ib_.PatternPageOffset(page), PatternPageSize);
+        // Straight from the images; a page past a ROM's pages reads as blank tiles.
         TPatternBuffer pa, pb;
-        ia_.ReadPatternPage(page, pa.data());
-        ib_.ReadPatternPage(page, pb.data());
+        const uint8_t* a = PageBytes(ia_, page, pa);
+        const uint8_t* b = PageBytes(ib_, page, pb);
         for (int tile = 0; tile < 256; ++tile) {
-            const uint8_t* ta = pa.data() + 16 * tile;
-            const uint8_t* tb = pb.data() + 16 * tile;
+            const uint8_t* ta = a + 16 * tile;
+            const uint8_t* tb = b + 16 * tile;
             if (std::memcmp(ta, tb, 16) == 0) continue;
             int pixels = 0;
             for (int r = 0; r < 8; ++r) pixels += std::popcount(static_cast<unsigned>((ta[r] ^ tb[r]) | (ta[8 + r] ^ tb[8 + r])));
@@ -296,6 +307,12 @@ private:
                      (t_.Users.empty() ? " (no stage shows the page)" : "");
             Add(std::move(d));
         }
+    }
+
+    static const uint8_t* PageBytes(const TiNESImage& img, int page, TPatternBuffer& buffer) {
+        if (img.PatternPageExists(page)) return img.Data().data() + img.PatternPageOffset(page);
+        img.ReadPatternPage(page, buffer.data());
+        return buffer.data();
     }
 
     void Palette() {

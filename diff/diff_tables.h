@@ -84,6 +84,7 @@ std::vector<TDifference> UncoveredBytes(const TROMData& before, const TROMData& 
 
 // Shared by the comparisons.
 std::string Dollar(long long value);             // "$1C010"
+std::string Byte(int value);                     // "$0A": a report has hundreds of them, so they are made without printf
 std::string PlaceText(const TDiffPlace& place);  // "level 1 stage 2", "level 1 world map", "level 1", "the ROM"
 // Fills in a table's changes: the place, the other places and the suffix "(also level 1 stage 2 screens
 // 0, 1)", worked out once for all of them.
