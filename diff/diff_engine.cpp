@@ -12,44 +12,25 @@ using namespace diff_detail;
 
 const char* DiffKindName(TDiffKind kind) {
     switch (kind) {
-        case TDiffKind::Screen:
-            return "screen";
-        case TDiffKind::Cell:
-            return "cell";
-        case TDiffKind::Block:
-            return "block";
-        case TDiffKind::Tile:
-            return "tile";
-        case TDiffKind::Colour:
-            return "colour";
-        case TDiffKind::Solidity:
-            return "solidity";
-        case TDiffKind::EnemyAdded:
-            return "enemy added";
-        case TDiffKind::EnemyRemoved:
-            return "enemy removed";
-        case TDiffKind::EnemyMoved:
-            return "enemy moved";
-        case TDiffKind::EnemyChanged:
-            return "enemy changed";
-        case TDiffKind::ObjectAdded:
-            return "object added";
-        case TDiffKind::ObjectRemoved:
-            return "object removed";
-        case TDiffKind::ObjectMoved:
-            return "object moved";
-        case TDiffKind::ObjectChanged:
-            return "object changed";
-        case TDiffKind::Setting:
-            return "setting";
-        case TDiffKind::EnemyType:
-            return "enemy type";
-        case TDiffKind::Pointer:
-            return "pointer";
-        case TDiffKind::Header:
-            return "header";
-        case TDiffKind::Bytes:
-            return "bytes";
+    case TDiffKind::Screen: return "screen";
+    case TDiffKind::Cell: return "cell";
+    case TDiffKind::Block: return "block";
+    case TDiffKind::Tile: return "tile";
+    case TDiffKind::Colour: return "colour";
+    case TDiffKind::Solidity: return "solidity";
+    case TDiffKind::EnemyAdded: return "enemy added";
+    case TDiffKind::EnemyRemoved: return "enemy removed";
+    case TDiffKind::EnemyMoved: return "enemy moved";
+    case TDiffKind::EnemyChanged: return "enemy changed";
+    case TDiffKind::ObjectAdded: return "object added";
+    case TDiffKind::ObjectRemoved: return "object removed";
+    case TDiffKind::ObjectMoved: return "object moved";
+    case TDiffKind::ObjectChanged: return "object changed";
+    case TDiffKind::Setting: return "setting";
+    case TDiffKind::EnemyType: return "enemy type";
+    case TDiffKind::Pointer: return "pointer";
+    case TDiffKind::Header: return "header";
+    case TDiffKind::Bytes: return "bytes";
     }
     return "";
 }

@@ -65,17 +65,13 @@ bool IsListed(TDiffKind k) { return k >= TDiffKind::EnemyAdded && k <= TDiffKind
 
 TColor32 ListColour(TDiffKind k) {
     switch (k) {
-        case TDiffKind::EnemyAdded:
-        case TDiffKind::ObjectAdded:
-            return AddedColour;
-        case TDiffKind::EnemyRemoved:
-        case TDiffKind::ObjectRemoved:
-            return RemovedColour;
-        case TDiffKind::EnemyMoved:
-        case TDiffKind::ObjectMoved:
-            return MovedColour;
-        default:
-            return ChangedColour;
+    case TDiffKind::EnemyAdded:
+    case TDiffKind::ObjectAdded: return AddedColour;
+    case TDiffKind::EnemyRemoved:
+    case TDiffKind::ObjectRemoved: return RemovedColour;
+    case TDiffKind::EnemyMoved:
+    case TDiffKind::ObjectMoved: return MovedColour;
+    default: return ChangedColour;
     }
 }
 

@@ -16,38 +16,25 @@ struct TNoun {
 };
 TNoun NounOf(TDiffKind kind) {
     switch (kind) {
-        case TDiffKind::Screen:
-            return {"screen", "screens"};
-        case TDiffKind::Cell:
-            return {"room cell", "room cells"};
-        case TDiffKind::Block:
-            return {"block", "blocks"};
-        case TDiffKind::Tile:
-            return {"tile", "tiles"};
-        case TDiffKind::Colour:
-            return {"colour", "colours"};
-        case TDiffKind::Solidity:
-            return {"solidity entry", "solidity entries"};
-        case TDiffKind::EnemyAdded:
-        case TDiffKind::EnemyRemoved:
-        case TDiffKind::EnemyMoved:
-        case TDiffKind::EnemyChanged:
-            return {"enemy", "enemies"};
-        case TDiffKind::ObjectAdded:
-        case TDiffKind::ObjectRemoved:
-        case TDiffKind::ObjectMoved:
-        case TDiffKind::ObjectChanged:
-            return {"special object", "special objects"};
-        case TDiffKind::Setting:
-            return {"setting", "settings"};
-        case TDiffKind::EnemyType:
-            return {"enemy type", "enemy types"};
-        case TDiffKind::Pointer:
-            return {"pointer", "pointers"};
-        case TDiffKind::Header:
-            return {"header byte", "header bytes"};
-        case TDiffKind::Bytes:
-            return {"byte range", "byte ranges"};
+    case TDiffKind::Screen: return {"screen", "screens"};
+    case TDiffKind::Cell: return {"room cell", "room cells"};
+    case TDiffKind::Block: return {"block", "blocks"};
+    case TDiffKind::Tile: return {"tile", "tiles"};
+    case TDiffKind::Colour: return {"colour", "colours"};
+    case TDiffKind::Solidity: return {"solidity entry", "solidity entries"};
+    case TDiffKind::EnemyAdded:
+    case TDiffKind::EnemyRemoved:
+    case TDiffKind::EnemyMoved:
+    case TDiffKind::EnemyChanged: return {"enemy", "enemies"};
+    case TDiffKind::ObjectAdded:
+    case TDiffKind::ObjectRemoved:
+    case TDiffKind::ObjectMoved:
+    case TDiffKind::ObjectChanged: return {"special object", "special objects"};
+    case TDiffKind::Setting: return {"setting", "settings"};
+    case TDiffKind::EnemyType: return {"enemy type", "enemy types"};
+    case TDiffKind::Pointer: return {"pointer", "pointers"};
+    case TDiffKind::Header: return {"header byte", "header bytes"};
+    case TDiffKind::Bytes: return {"byte range", "byte ranges"};
     }
     return {"", ""};
 }

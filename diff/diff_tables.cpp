@@ -1,7 +1,6 @@
 // One table of two models compared: each change a line in the game's terms, and the bytes looked at.
 
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -15,8 +14,7 @@ std::string Dollar(long long value) {
     char buf[24];
     char* p = buf + sizeof buf;
     unsigned long long v = static_cast<unsigned long long>(value);
-    do *--p = digits[v & 15];
-    while ((v >>= 4) != 0);
+    for (*--p = digits[v & 15]; (v >>= 4) != 0;) *--p = digits[v & 15];
     *--p = '$';
     return std::string(p, buf + sizeof buf);
 }
@@ -97,53 +95,25 @@ public:
 
     TCompared Run() {
         switch (t_.Id.Table) {
-            case TTable::Header:
-                Header();
-                break;
-            case TTable::Screens:
-                Screens(false);
-                break;
-            case TTable::WorldScreens:
-                Screens(true);
-                break;
-            case TTable::Room:
-                Room(RoomRows);
-                break;
-            case TTable::WorldRoom:
-                Room(WorldRoomRows);
-                break;
-            case TTable::Blocks:
-            case TTable::WorldBlocks:
-                Blocks();
-                break;
-            case TTable::Page:
-                Page();
-                break;
-            case TTable::Palette:
-                Palette();
-                break;
-            case TTable::Solidity:
-                Solidity();
-                break;
-            case TTable::Enemies:
-                return CompareEnemies(a_, b_, t_);
-            case TTable::Objects:
-                return CompareObjects(a_, b_, t_);
-            case TTable::Settings:
-                Settings();
-                break;
-            case TTable::WorldSettings:
-                WorldSettings();
-                break;
-            case TTable::SpriteChanges:
-                SpriteChanges();
-                break;
-            case TTable::EnemyTypes:
-                EnemyTypes();
-                break;
-            case TTable::Pointers:
-                for (const TSlot& s : t_.Slots) Pointer("pointer " + s.Text(), s.Before, s.After);
-                break;
+        case TTable::Header: Header(); break;
+        case TTable::Screens: Screens(false); break;
+        case TTable::WorldScreens: Screens(true); break;
+        case TTable::Room: Room(RoomRows); break;
+        case TTable::WorldRoom: Room(WorldRoomRows); break;
+        case TTable::Blocks:
+        case TTable::WorldBlocks: Blocks(); break;
+        case TTable::Page: Page(); break;
+        case TTable::Palette: Palette(); break;
+        case TTable::Solidity: Solidity(); break;
+        case TTable::Enemies: return CompareEnemies(a_, b_, t_);
+        case TTable::Objects: return CompareObjects(a_, b_, t_);
+        case TTable::Settings: Settings(); break;
+        case TTable::WorldSettings: WorldSettings(); break;
+        case TTable::SpriteChanges: SpriteChanges(); break;
+        case TTable::EnemyTypes: EnemyTypes(); break;
+        case TTable::Pointers:
+            for (const TSlot& s : t_.Slots) Pointer("pointer " + s.Text(), s.Before, s.After);
+            break;
         }
         return std::move(out_);
     }
