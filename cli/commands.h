@@ -71,4 +71,10 @@ int CmdExport(const TCliArgs& args);
 int CmdImport(const TCliArgs& args);
 int CmdRender(const TCliArgs& args);
 int CmdIPS(const TCliArgs& args);
+// patch apply --dry-run prints what the patch changes, as diff does, and writes nothing.
 int CmdPatch(const TCliArgs& args);
+// Status 0 when OLD and NEW are the same in every table and byte, 1 when they differ, 2 on errors.
+int CmdDiff(const TCliArgs& args);
+// Prints the comparison of OLD and NEW as the options ask (--json, --png, --level, --stage); true when they
+// differ. Throws UsageError and EditorError.
+bool RunDiff(const TCliArgs& args, const std::string& oldPath, const std::string& newPath);

@@ -51,7 +51,10 @@ const std::vector<TCommand>& Commands() {
          1,
          CmdRender},
         {"ips", {"ips create CLEAN EDITED OUT.ips", "ips apply PATCH IN OUT"}, {}, {}, 4, CmdIPS},
-        {"patch", {"patch create CLEAN EDITED OUT.bps|OUT.ips", "patch apply PATCH IN OUT"}, {}, {}, 4, CmdPatch},
+        {"patch", {"patch create CLEAN EDITED OUT.bps|OUT.ips", "patch apply PATCH IN OUT", "patch apply --dry-run PATCH IN [--data FILE]"},
+         {"--dry-run"}, DataOptions, 4, CmdPatch},
+        {"diff", {"diff OLD NEW [--data FILE] [--rom ROM] [--level N [--stage M]] [--json] [--png DIR [--zoom N]]"}, {"--json"},
+         Plus(DataOptions, {"--rom", "--level", "--stage", "--png", "--zoom"}), 2, CmdDiff},
     };
     return commands;
 }
@@ -112,7 +115,8 @@ int main(int argc, char** argv) {
         return command->Run(parsed);
     } catch (const UsageError& e) {
         std::cerr << "error: " << e.what() << "\n" << (command ? CommandUsage(*command) : FullUsage());
-        return 1;
+        // diff answers as diff does: 2 for any trouble, a mistake in the command line included.
+        return command && std::string(command->Name) == "diff" ? 2 : 1;
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";
         return 2;

@@ -5,9 +5,9 @@
 #include "rom/FileIO.h"
 #include "rom/ROMImage.h"
 
-std::string DetectDataFile(const std::string& romPath, const TDataFolders& data) {
-    const std::vector<std::string> names = data.DataFileNames();
-    const TROMImage rom(romPath);
+namespace {
+
+std::string Detect(const std::vector<std::string>& names, const TROMImage& rom, const TDataFolders& data) {
     for (const std::string& name : names) {
         const TMemINIHexFile ini(data.DataFilePath(name));
         const TOffset location = ini.ReadHex("AutoCheck", "Location");
@@ -21,3 +21,13 @@ std::string DetectDataFile(const std::string& romPath, const TDataFolders& data)
     }
     return {};
 }
+
+}  // namespace
+
+// The lists first: without a data.dat that is the error, whatever the ROM.
+std::string DetectDataFile(const std::string& romPath, const TDataFolders& data) {
+    const std::vector<std::string> names = data.DataFileNames();
+    return Detect(names, TROMImage(romPath), data);
+}
+
+std::string DetectDataFile(const TROMImage& rom, const TDataFolders& data) { return Detect(data.DataFileNames(), rom, data); }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "diff/diff.h"
+#include "diff/diff_report.h"
 #include "model/classes_romdata.h"
 #include "render/Renderer.h"
 #include "render/map_views.h"
@@ -151,6 +153,12 @@ void RunModelFuzzInput(const uint8_t* data, size_t size) {
         // The marker pictures of the Data folder, so the marker drawing runs too.
         TROMData rom(romPath, TMemINIHexFile(TIniFile::FromText(text)), QB_DATA_DIR);
         Exercise(rom);
+        // Every edit above against the file as it was, through every table the data file leads to.
+        TROMData before(romPath, TMemINIHexFile(TIniFile::FromText(text)), QB_DATA_DIR);
+        before.LoadObjects();
+        TDiffEngine diff(before, rom);
+        DiffText(diff.Run());
+        DiffJson(diff.Refresh(0, 0));
     } catch (const EditorError&) {
         // Refused files are fine; crashes, leaks and undefined behaviour are not.
     }

@@ -284,14 +284,6 @@ private:
         if (Pointer(l, s, slot, "the enemy-type pointer of " + what)) Table(l, s, img_.ReadPointer(slot, 0, 0x8000), 6, "the enemy types of " + what);
     }
 
-    // A run of records of the given size ended by $FF: its length with the $FF, or -1 when it has no end in the ROM.
-    TOffset RunLength(TOffset at, int recordSize) const {
-        TOffset p = at;
-        for (int i = 0; i < MaxWalk && img_.InRange(p); ++i, p += recordSize)
-            if (img_.ReadByte(p) == 0xFF) return p - at + 1;
-        return -1;
-    }
-
     void CheckEnemies(int l, int s) {
         const TSideScrLevel& st = rom_.Levels[l].Stages[s];
         const TOffset table = img_.ReadPointer(st.EnemyPointer, 0, 0x8000);
@@ -313,7 +305,7 @@ private:
             if (!enemyLists_.insert(list).second) continue;
             const std::string what = "the enemy list of screen " + std::to_string(k);
             if (!Table(l, s, list, 1, what)) continue;
-            const TOffset length = RunLength(list, 3);
+            const TOffset length = RecordListLength(img_, list, 3);
             if (length < 0) {
                 Fault(l, s, list, what + " has no $FF end inside the ROM");
                 continue;
@@ -326,7 +318,7 @@ private:
         const TSideScrLevel& st = rom_.Levels[l].Stages[s];
         const TOffset list = img_.ReadPointer(st.SpecObjPointer, 0, 0x8000);
         if (!objectLists_.insert(list).second || !Table(l, s, list, 1, "the special-object list")) return;
-        if (RunLength(list, 8) < 0) Fault(l, s, list, "the special-object list has no $FF end inside the ROM");
+        if (RecordListLength(img_, list, 8) < 0) Fault(l, s, list, "the special-object list has no $FF end inside the ROM");
     }
 
     // ---------------------------------------------------------------- rooms and sharing
@@ -389,6 +381,13 @@ private:
 };
 
 }  // namespace
+
+TOffset RecordListLength(const TROMImage& image, TOffset at, int recordSize) {
+    TOffset p = at;
+    for (int i = 0; i < MaxWalk && image.InRange(p); ++i, p += recordSize)
+        if (image.ReadByte(p) == 0xFF) return p - at + 1;
+    return -1;
+}
 
 std::vector<TFinding> CheckROM(const TROMData& rom) { return TChecker(rom).Run(); }
 

@@ -28,6 +28,11 @@ std::vector<TFinding> CheckROM(const TROMData& rom);
 // that makes them run on without end) are a fault, and the rest is checked without them.
 std::vector<TFinding> CheckOpenedROM(TROMData& rom);
 
+// A run of records of recordSize bytes ended by an $FF where the next record would start (an enemy
+// list, a special-object list): its length with the $FF, or -1 when it has no end in the ROM within
+// 65536 records.
+TOffset RecordListLength(const TROMImage& image, TOffset at, int recordSize);
+
 // One line: "fault level 1 stage 2 at $C410: text" (numbers from 1, offsets in hexadecimal).
 std::string FormatFinding(const TFinding& finding);
 int FaultCount(const std::vector<TFinding>& findings);

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +139,25 @@ std::vector<uint8_t> ReadRegularFile(const std::string& path, size_t maxSize) { 
 
 std::string ReadRegularTextFile(const std::string& path, size_t maxSize) { return ReadAll<std::string>(path, maxSize); }
 
+std::vector<uint8_t> ReadRegularFileStart(const std::string& path, size_t count) {
+    // Only the start is read, so the file may be of any size.
+    TOpenFile file;
+    OpenRegular(path, std::numeric_limits<size_t>::max(), file);
+    std::vector<uint8_t> out(count);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(file.Fd, out.data() + got, count - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EditorError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+        }
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return out;
+}
+
 std::string NotARegularFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
@@ -207,3 +228,25 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size,
         throw failErr(err);
     }
 }
+
+TMemoryFile::TMemoryFile(std::span<const uint8_t> bytes) {
+    fd_ = ::memfd_create("quillborn", MFD_CLOEXEC);
+    if (fd_ < 0) throw EditorError(std::string("Cannot hold a file in memory. ") + std::strerror(errno));
+    const uint8_t* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd_, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            const int err = errno;
+            ::close(fd_);
+            throw EditorError(std::string("Cannot hold a file in memory. ") + std::strerror(err));
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    // Opening the descriptor's link opens the file afresh, from its first byte.
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+}
+
+TMemoryFile::~TMemoryFile() { ::close(fd_); }

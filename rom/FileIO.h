@@ -29,6 +29,8 @@ struct TFileBytes {
 };
 TFileBytes ReadRegularFileBytes(const std::string& path, size_t maxSize = MaxReadSize);
 std::string ReadRegularTextFile(const std::string& path, size_t maxSize = MaxReadSize);
+// The first count bytes of a regular file, or all of it when it is shorter: enough to tell what it is.
+std::vector<uint8_t> ReadRegularFileStart(const std::string& path, size_t count);
 // The refusal text for a path that exists and is no regular file; empty for a regular or missing one.
 std::string NotARegularFile(const std::string& path);
 
@@ -52,3 +54,19 @@ inline void WriteFileAtomically(const std::string& path, const std::string& text
 // Why a file cannot be written at path because of its folder ("the folder 'out' does not exist",
 // "'out' is not a folder"), or empty: for commands that check their output before the work.
 std::string OutputFolderProblem(const std::string& path);
+
+// Bytes that were never on a disk (a patched ROM) as a regular file that the readers above open by path.
+// Nothing is written to a disk; the path stays good while the object lives. Throws EditorError with the
+// system's reason.
+class TMemoryFile {
+public:
+    explicit TMemoryFile(std::span<const uint8_t> bytes);
+    ~TMemoryFile();
+    TMemoryFile(const TMemoryFile&) = delete;
+    TMemoryFile& operator=(const TMemoryFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};

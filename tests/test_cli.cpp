@@ -181,7 +181,9 @@ TEST(Cli, EveryCommandExplainsItselfWithHelp) {
         {{"export", "--level", "9", "--help", "--nonsense"},
          "usage:\n  quillborn-cli export ROM [--data FILE] -o DIR [--level N [--stage N]] [--force]\nalso: --data-dir DIR (another Data folder)\n"},
         {{"ips", "--help"}, "usage:\n  quillborn-cli ips create CLEAN EDITED OUT.ips\n  quillborn-cli ips apply PATCH IN OUT\n"},
-        {{"help", "patch"}, "usage:\n  quillborn-cli patch create CLEAN EDITED OUT.bps|OUT.ips\n  quillborn-cli patch apply PATCH IN OUT\n"},
+        {{"help", "patch"},
+         "usage:\n  quillborn-cli patch create CLEAN EDITED OUT.bps|OUT.ips\n  quillborn-cli patch apply PATCH IN OUT\n"
+         "  quillborn-cli patch apply --dry-run PATCH IN [--data FILE]\nalso: --data-dir DIR (another Data folder)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
