@@ -48,6 +48,11 @@ struct TActions {
     QAction* actSaveStamp = nullptr;
     QAction* actWhereUsed = nullptr;
     QAction* mnuObjectsInSelection = nullptr;
+    // Compare mode.
+    QAction* actCompareWith = nullptr;
+    QAction* actStopComparing = nullptr;
+    QAction* actNextDifference = nullptr;      // F8
+    QAction* actPreviousDifference = nullptr;  // Shift+F8
     QMenu* mnuStamps = nullptr;  // the saved stamps, filled when it opens
     // Menu items that are no toolbar commands.
     QAction* mnuLaunchAssociatedEmulator = nullptr;

@@ -82,10 +82,12 @@ void TFileCommands::SetDocument(std::unique_ptr<TDocument> doc) {
     c_.State.TSATile = -1;
     c_.Doc = std::move(doc);
     edits_.DocumentChanged();
-    if (!c_.Doc) return;
-    c_.UndoGroup.addStack(&c_.Doc->UndoStack());
-    c_.UndoGroup.setActiveStack(&c_.Doc->UndoStack());
-    connect(&c_.Doc->UndoStack(), &QUndoStack::indexChanged, this, [this] { RefreshTitle(c_); });
+    if (c_.Doc) {
+        c_.UndoGroup.addStack(&c_.Doc->UndoStack());
+        c_.UndoGroup.setActiveStack(&c_.Doc->UndoStack());
+        connect(&c_.Doc->UndoStack(), &QUndoStack::indexChanged, this, [this] { RefreshTitle(c_); });
+    }
+    emit documentChanged();
 }
 
 void TFileCommands::OpenROM(const QString& romPath, QString dataPath, bool autoCheck) {

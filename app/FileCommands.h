@@ -29,6 +29,10 @@ public:
     // Opens or closes the document (nullptr): the views, the tools and the history follow.
     void SetDocument(std::unique_ptr<TDocument> doc);
 
+signals:
+    // After a document came or went.
+    void documentChanged();
+
 private:
     void OpenROMCommand();
     void OpenRecent(int slot);

@@ -499,10 +499,38 @@ void TViewPart::ShowSelection() {
     if (area)
         for (int n : ScreensSharingRooms(c_.Doc->Model(), c_.Doc->LevelIndex(), c_.Doc->StageIndex(), *area))
             outline({grid.ScreenLeft(n), grid.ScreenTop(n), RoomColumns, RoomRows}, QColor(0xFF, 0xA0, 0x20), true);
+    // What differs from the version compared with.
+    for (const TCellRect& cells : differentCells_) outline(cells, QColor(0xFF, 0x40, 0xFF), false);
+    for (const QRect& box : differentObjects_) {
+        QRect r = box;
+        if (!WholeStage()) {
+            const int screen = c_.Doc->Screen();
+            const QRect mine(BlockSize * grid.ScreenLeft(screen), BlockSize * grid.ScreenTop(screen), ScreenPixelsX, ScreenPixelsY);
+            if (!mine.intersects(box)) continue;
+            r = box.translated(-mine.topLeft());
+        }
+        outlines.push_back({r, QColor(0xFF, 0x40, 0xFF), true});
+    }
     if (s.Selection) outline(*s.Selection, QColor(0xFF, 0xFF, 0xFF), false);
     if (now) outline(*now, QColor(0xFF, 0xFF, 0x40), true);
     imgScreen->SetOutlines(std::move(outlines));
     ShowStageStatus();
+}
+
+void TViewPart::SetDifferences(std::vector<TCellRect> cells, std::vector<QRect> objects, const std::array<bool, 256>& blocks) {
+    differentCells_ = std::move(cells);
+    differentObjects_ = std::move(objects);
+    changedBlocks_ = blocks;
+    ShowSelection();
+    RedrawPicker();
+}
+
+void TViewPart::ClearDifferences() {
+    differentCells_.clear();
+    differentObjects_.clear();
+    changedBlocks_.reset();
+    ShowSelection();
+    RedrawPicker();
 }
 
 void TViewPart::DrawStageView() {
@@ -530,6 +558,7 @@ void TViewPart::DrawTilePicker() {
     std::array<bool, 256> unused = BlocksUsedInLevel(c_.Doc->Model(), c_.Doc->LevelIndex());
     for (bool& u : unused) u = !u;
     m.Unused = &unused;
+    if (changedBlocks_) m.Changed = &*changedBlocks_;
     const auto labels = ComposeTilePicker(c_.Doc->Renderer(), c_.Doc->LevelIndex(), c_.Doc->StageIndex(), m, pickerPicture_, PickerCells());
     imgTiles->SetBitmap(pickerPicture_);
     imgTiles->SetLabels(ToLabels(labels), PickerFont());

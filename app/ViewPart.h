@@ -55,6 +55,10 @@ public:
     void RedrawCells(const TCellRect& cells);
     // The selection, the floating paste and the screens sharing their rooms, over the picture.
     void ShowSelection();
+    // Compare mode: cells of the stage's grid and object boxes (grid pixels) that differ on the stage
+    // shown, outlined until cleared, and the blocks the picker marks as changed.
+    void SetDifferences(std::vector<TCellRect> cells, std::vector<QRect> objects, const std::array<bool, 256>& blocks);
+    void ClearDifferences();
 
     // ---- View state ----
     void ResetView();
@@ -120,4 +124,7 @@ private:
     bool laidOut_ = false;
     TBitmap32 viewPicture_, pickerPicture_;
     std::optional<TCellRect> floatDrawn_;  // where the floating paste was drawn last
+    std::vector<TCellRect> differentCells_;
+    std::vector<QRect> differentObjects_;
+    std::optional<std::array<bool, 256>> changedBlocks_;
 };

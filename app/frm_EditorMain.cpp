@@ -20,6 +20,7 @@ TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent)
       edits_(std::make_unique<TEditCommands>(c_, *view_)),
       files_(std::make_unique<TFileCommands>(c_, *view_, *edits_)),
       dialogs_(std::make_unique<TDialogCommands>(c_, *view_, *files_)),
+      compare_(std::make_unique<TCompareCommands>(c_, *view_)),
       imgScreen(view_->imgScreen),
       imgTiles(view_->imgTiles),
       scrLevel(view_->scrLevel),
@@ -48,6 +49,8 @@ TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent)
     edits_->ConnectCommands();
     files_->ConnectCommands();
     dialogs_->ConnectCommands();
+    compare_->ConnectCommands();
+    connect(files_.get(), &TFileCommands::documentChanged, compare_.get(), &TCompareCommands::DocumentChanged);
     // The title follows every gesture, also while a drag's step is still open.
     for (auto signal : {&TViewPart::screenPressed, &TViewPart::screenMoved, &TViewPart::screenReleased, &TViewPart::pickerPressed})
         connect(view_.get(), signal, this, [this] { ::RefreshTitle(c_); });

@@ -1,12 +1,14 @@
 #pragma once
 // The main window, composed of parts that each own one concern: the views (TViewPart), the edit
-// commands (TEditCommands), the file commands (TFileCommands) and the dialog commands (TDialogCommands).
+// commands (TEditCommands), the file commands (TFileCommands), the dialog commands (TDialogCommands)
+// and compare mode (TCompareCommands).
 // The window holds what they share (TEditorContext), the menus and the toolbar, and takes the window
 // system's events: closing, drops, Page Up and Page Down before any control.
 
 #include <QMainWindow>
 #include <memory>
 
+#include "app/CompareCommands.h"
 #include "app/DialogCommands.h"
 #include "app/EditCommands.h"
 #include "app/EditorContext.h"
@@ -21,6 +23,7 @@ class TfrmEditorMain : public QMainWindow {
     std::unique_ptr<TEditCommands> edits_;
     std::unique_ptr<TFileCommands> files_;
     std::unique_ptr<TDialogCommands> dialogs_;
+    std::unique_ptr<TCompareCommands> compare_;
 
 public:
     // programFolder: the executable's folder; it decides the layout (files/paths.h).
@@ -32,6 +35,7 @@ public:
     TEditCommands& Edits() { return *edits_; }
     TFileCommands& Files() { return *files_; }
     TDialogCommands& Dialogs() { return *dialogs_; }
+    TCompareCommands& Compare() { return *compare_; }
 
     // ---- The program-wide references ----
     TDocument* Document() const { return c_.Doc.get(); }

@@ -72,6 +72,12 @@ TActions CreateEditorActions(QWidget* owner, QUndoGroup& undo, std::vector<QActi
     NewAction(a.actWhereUsed, "actWhereUsed", "Where Used...", "The screens and stages that use the Left block, and the unused blocks",
               QKeySequence("Ctrl+U"), true);
     for (QAction* key : {a.actCut, a.actCopy, a.actPaste, a.actDelete, a.actSelectAll, a.actCancelArea}) key->setShortcutContext(Qt::WindowShortcut);
+    NewAction(a.actCompareWith, "actCompareWith", "Compare With...", "Shows what differs from another version: a ROM or a patch",
+              QKeySequence(), true);
+    // Enabled while a comparison is up, by compare mode itself.
+    NewAction(a.actStopComparing, "actStopComparing", "Stop Comparing", "", QKeySequence(), false);
+    NewAction(a.actNextDifference, "actNextDifference", "Next Difference", "", QKeySequence("F8"), false);
+    NewAction(a.actPreviousDifference, "actPreviousDifference", "Previous Difference", "", QKeySequence("Shift+F8"), false);
     NewAction(a.actAddEnemy, "actAddEnemy", "Add New Enemy", "Add New Enemy", QKeySequence("F4"), true)
         ->setIcon(GlyphIcon("+", QColor(0xC0, 0x30, 0x30)));
     NewAction(a.actEnableGridlines, "actEnableGridlines", "Gridlines", "", QKeySequence("Shift+F5"), true);
@@ -128,6 +134,9 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     file->addAction(a.actDistribute);
     file->addAction(a.actCloseROM);
     file->addSeparator();
+    file->addAction(a.actCompareWith);
+    file->addAction(a.actStopComparing);
+    file->addSeparator();
     file->addAction(a.actBackupManager);
     file->addAction(a.actPreferences);
     file->addAction(a.actProperties);
@@ -150,6 +159,8 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     edit->addAction(a.actUseAsStamp);
     edit->addAction(a.actSaveStamp);
     edit->addAction(a.actWhereUsed);
+    edit->addAction(a.actNextDifference);
+    edit->addAction(a.actPreviousDifference);
     edit->addSeparator();
     edit->addAction(a.actSetMapEditingMode);
     edit->addAction(a.actObjectEditingMode);

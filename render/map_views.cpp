@@ -56,6 +56,14 @@ std::vector<TPickerLabel> DrawPickerMarks(TBitmap32& strip, int cells, const TPi
             strip.FillRect(PickerWidth - 7, y, PickerWidth - 2, y + 5, clWhite32);
             strip.FillRect(PickerWidth - 6, y + 1, PickerWidth - 3, y + 4, clBlack32);
         }
+    if (marks.Changed)
+        for (int i = 0; i < cells; ++i) {
+            const int b = marks.First + i;
+            if (b < 0 || b > 255 || !(*marks.Changed)[static_cast<size_t>(b)]) continue;
+            const int y = BlockSize * i + 2;
+            strip.FillRect(2, y, 8, y + 6, clBlack32);
+            strip.FillRect(3, y + 1, 7, y + 5, 0xFFFF40FFu);
+        }
 
     std::vector<TPickerLabel> labels;
     const int first = marks.First, last = marks.First + cells - 1;

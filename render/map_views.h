@@ -49,6 +49,8 @@ struct TPickerMarks {
     bool ShowLabels = true;               // DispMidLeftText
     // Blocks no stage of the level shows, marked with a small square in their top right corner.
     const std::array<bool, 256>* Unused = nullptr;
+    // Blocks that differ from a version compared with, marked in their top left corner.
+    const std::array<bool, 256>* Changed = nullptr;
 };
 
 // A label for the window to draw with the picker's small font, transparent background, at (X, Y)
