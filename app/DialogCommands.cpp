@@ -36,7 +36,9 @@ void TDialogCommands::OpenTSAEditor() {
         const QMargins frame(w->geometry().left() - w->frameGeometry().left(), w->geometry().top() - w->frameGeometry().top(),
                              w->frameGeometry().right() - w->geometry().right(), w->frameGeometry().bottom() - w->geometry().bottom());
         const QRect screen = w->screen() ? w->screen()->availableGeometry() : QRect();
-        c_.TSAEditor->move(TfrmTSA::PlaceBeside(w->frameGeometry(), c_.TSAEditor->size().grownBy(frame), screen));
+        const TfrmTSA::TPlacement place = TfrmTSA::PlaceBeside(w->frameGeometry(), c_.TSAEditor->size().grownBy(frame), screen);
+        if (place.Main != w->frameGeometry().topLeft()) w->move(place.Main);
+        c_.TSAEditor->move(place.Tool);
     }
     c_.TSAEditor->SetWorld(view_.WorldView);
     c_.TSAEditor->show();

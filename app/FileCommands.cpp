@@ -103,6 +103,11 @@ void TFileCommands::OpenROM(const QString& romPath, QString dataPath, bool autoC
         }
         if (!detected.empty()) dataPath = Q(c_.Paths.Data.DataFilePath(detected));
     }
+    // A data file that is not there is said so, rather than the ROM silently staying closed.
+    if (!QFileInfo::exists(dataPath)) {
+        TPrompter::Current().Error(w, "The data file \"" + dataPath + "\" does not exist. Choose another in Open ROM or Preferences.");
+        return;
+    }
     if (!Openable(w, dataPath)) return;
 
     // Unsaved changes are never dropped without a question.

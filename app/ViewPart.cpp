@@ -171,10 +171,10 @@ void TViewPart::ApplyLayout(bool tall) {
     const int menuHeight = w->menuBar()->sizeHint().height();
     if (WholeStage()) {
         // The window keeps the size the user gives it; the views follow it.
-        const TViewLayout classic = TViewLayout::For(zoom_, true);
-        client->setMinimumSize(classic.ClientWidth / 2, 200);
+        const int least = std::max(LayoutAt(zoom_, true).ClientWidth / 2, StatusWidth());
+        client->setMinimumSize(least, 200);
         client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        w->setMinimumSize(classic.ClientWidth / 2, menuHeight + 200 + TViewLayout::StatusBarHeight);
+        w->setMinimumSize(least, menuHeight + 200 + TViewLayout::StatusBarHeight);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         const TWholeLayout l = TWholeLayout::For(client->size(), zoom_);
         imgScreen->setGeometry(l.Screen);
@@ -184,7 +184,7 @@ void TViewPart::ApplyLayout(bool tall) {
         scrTiles->setGeometry(l.PickerBar);
         tlbToolbar->resize(client->width(), TViewLayout::ToolbarHeight);
     } else {
-        const TViewLayout l = TViewLayout::For(zoom_, tall);
+        const TViewLayout l = LayoutAt(zoom_, tall);
         imgScreen->setGeometry(l.Screen);
         scrLevelV->setGeometry(l.ScreenBarV);
         scrLevel->setGeometry(l.ScreenBarH);
@@ -195,6 +195,8 @@ void TViewPart::ApplyLayout(bool tall) {
         w->setFixedSize(l.ClientWidth, menuHeight + l.ClientHeight);
     }
     FitStatusPanels();
+    // A window grown by the world map's taller view stays on its screen.
+    KeepOnScreen();
 }
 
 void TViewPart::NormalLayout() {
@@ -267,7 +269,7 @@ void TViewPart::SetWholeStage(bool whole) {
 
 QSize TViewPart::WindowSizeAt(int zoom) const {
     // The taller of the two layouts, with the frame the window manager adds.
-    const TViewLayout l = TViewLayout::For(zoom, true);
+    const TViewLayout l = LayoutAt(zoom, true);
     const QMainWindow* w = c_.Window;
     const QSize frame = w->frameGeometry().size() - w->geometry().size();
     return QSize(l.ClientWidth, w->menuBar()->sizeHint().height() + l.ClientHeight) + frame;
@@ -321,26 +323,45 @@ void TViewPart::UpdateZoomItems() {
     c_.Act.actZoomOut->setEnabled(zoom_ > 1);
 }
 
+namespace {
+// The longest text each panel shows, so that nothing is cut at any zoom.
+const char* const LongestMode = "Object Editing Mode";
+const char* const LongestPlace = "Level: 88-88 Screen: FF Screen ID: FF";
+const char* const LongestPlaceWhole = "Level: 88-88 Screen: FF Screen ID: FF Cell: 7,5 Selection: 888x88";
+constexpr int PanelPadding = 8;
+constexpr int LeastDataPanel = 80;
+}  // namespace
+
+int TViewPart::StatusWidth() const {
+    const QFontMetrics fm(StatusPanels[1]->font());
+    const int spacing = c_.Window->statusBar()->layout()->spacing();
+    return fm.horizontalAdvance(LongestMode) + fm.horizontalAdvance(WholeStage() ? LongestPlaceWhole : LongestPlace) + 2 * PanelPadding +
+           LeastDataPanel + 2 * spacing + 8;
+}
+
+TViewLayout TViewPart::LayoutAt(int zoom, bool tall) const {
+    TViewLayout l = TViewLayout::For(zoom, tall);
+    // At the smallest zoom the views are narrower than the status bar's texts: the window is not.
+    l.ClientWidth = std::max(l.ClientWidth, StatusWidth());
+    return l;
+}
+
 void TViewPart::FitStatusPanels() {
     QStatusBar* bar = c_.Window->statusBar();
-    const int width = WholeStage() ? client->width() : TViewLayout::For(zoom_, tall_).ClientWidth;
+    const int width = WholeStage() ? client->width() : LayoutAt(zoom_, tall_).ClientWidth;
     if (!c_.Doc) {
         StatusPanels[0]->setFixedWidth(width);
         return;
     }
-    // The stage panel as wide as its longest text needs; the data file's name takes what is left of
-    // the window's width.
+    // The mode and the place as wide as their longest texts need; the data file's name takes the rest.
+    const QFontMetrics fm(StatusPanels[1]->font());
     const int room = width - 2 * bar->layout()->spacing() - 8;
-    const int mode = std::min(125, room / 3);
-    const QString longest = WholeStage() ? "Level: 88-88 Screen: FF Screen ID: FF Cell: 7,5 Selection: 888x88"
-                                         : "Level: 88-88 Screen: FF Screen ID: FF";
-    const int stage = std::min(StatusPanels[1]->fontMetrics().horizontalAdvance(longest) + 12, room - mode - 40);
+    const int mode = fm.horizontalAdvance(LongestMode) + PanelPadding;
+    const int place = fm.horizontalAdvance(WholeStage() ? LongestPlaceWhole : LongestPlace) + PanelPadding;
     StatusPanels[0]->setFixedWidth(mode);
-    StatusPanels[1]->setFixedWidth(stage);
-    // Too narrow for the whole text (the smallest zoom): its start stays readable.
-    const bool fits = stage >= StatusPanels[1]->fontMetrics().horizontalAdvance("Level: 8-8 Screen: FF Screen ID: FF") + 8;
-    StatusPanels[1]->setAlignment(fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    StatusPanels[2]->setFixedWidth(room - mode - stage);
+    StatusPanels[1]->setFixedWidth(place);
+    StatusPanels[1]->setAlignment(Qt::AlignCenter);
+    StatusPanels[2]->setFixedWidth(std::max(LeastDataPanel, room - mode - place));
 }
 
 void TViewPart::EnableEditing(bool on) {
@@ -701,7 +722,15 @@ void TViewPart::UpdatePickerRange() {
     if (stageMax != 0 || levelMax > 0) scrTiles->setMaximum(std::max(0, last - (PickerCells() - 1)));
 }
 
-void TViewPart::ShowWorldStatus() { StatusPanels[1]->setText(QString("Level: %1").arg(c_.Doc->LevelIndex() + 1)); }
+void TViewPart::ShowWorldStatus() {
+    // The world screen shown and the room it shows, as a stage's screen is named.
+    const TLevel& level = c_.Doc->CurrentLevel();
+    const int screen = c_.Doc->WorldScreen;
+    StatusPanels[1]->setText(QString("Level: %1 Screen: %2 Screen ID: %3")
+                                 .arg(c_.Doc->LevelIndex() + 1)
+                                 .arg(Q(HexByte(screen)))
+                                 .arg(Q(HexByte(level.GetWorldRoom(screen)))));
+}
 
 void TViewPart::UpdateWorldScrollRanges() {
     // The world map's own size, whatever the stage shown before it had.
@@ -726,6 +755,7 @@ void TViewPart::scrLevelChange() {
         doc.WorldScreen = p;
         DrawWorldView();
         DrawWorldPicker();
+        ShowWorldStatus();
     } else {
         // While the ranges follow a new stage the position can briefly name no screen.
         if (p >= std::max(1, doc.CurrentStage().ScreenCount())) return;

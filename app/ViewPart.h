@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "app/EditorContext.h"
+#include "app/ViewLayout.h"
 #include "render/map_views.h"
 #include "widgets/ImageView.h"
 
@@ -31,6 +32,9 @@ public:
     // Whether the window at that zoom fits the screen's available area.
     bool ZoomFits(int zoom) const;
     QSize WindowSizeAt(int zoom) const;
+    // The one-screen layout at a zoom, as wide as the status bar's texts need.
+    TViewLayout LayoutAt(int zoom, bool tall) const;
+    int StatusWidth() const;
     // The whole stage in a window that can be resized, or one screen in the classic fixed window.
     void SetWholeStage(bool whole);
     bool WholeStage() const { return c_.State.WholeStage; }

@@ -110,8 +110,10 @@ void TfrmEditorMain::resizeEvent(QResizeEvent* e) {
 }
 
 bool TfrmEditorMain::eventFilter(QObject* watched, QEvent* e) {
-    // The window sees Page Up and Page Down before any control, so a focused scroll bar never pages.
-    if (e->type() == QEvent::KeyPress && isActiveWindow()) {
+    // The window sees Page Up and Page Down before any control, so a focused scroll bar never pages; the TSA
+    // editor is a companion of the stage shown, so paging there moves the main window's place too.
+    const bool tsaActive = c_.TSAEditor && c_.TSAEditor->isActiveWindow();
+    if (e->type() == QEvent::KeyPress && (isActiveWindow() || tsaActive)) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) && QApplication::activeModalWidget() == nullptr) {
             if (!c_.Doc) return true;

@@ -24,12 +24,19 @@ TfrmEnemyProperties::TfrmEnemyProperties(TROMData& rom, const TScreenRef& at, in
     cbEnemyList = new QComboBox(this);
     cbEnemyList->setObjectName("cbEnemyList");
     cbEnemyList->setGeometry(64, 8, 145, 22);
-    const QPoint places[5] = {{8, 40}, {136, 40}, {248, 40}, {8, 64}, {136, 64}};
     for (int i = 0; i < 5; ++i) {
         chkUnknownBit[i] = new QCheckBox(QString("Unknown Bit %1").arg(i + 1), this);
         chkUnknownBit[i]->setObjectName(QString("chkUnknownBit%1").arg(i + 1));
-        chkUnknownBit[i]->move(places[i]);
     }
+    // Three columns, each at least where it always stood and clear of the one before it.
+    const int box = chkUnknownBit[0]->sizeHint().width();
+    const int col1 = std::max(136, 8 + box + 12), col2 = std::max(248, col1 + box + 12);
+    const QPoint places[5] = {{8, 40}, {col1, 40}, {col2, 40}, {8, 64}, {col1, 64}};
+    for (int i = 0; i < 5; ++i) {
+        chkUnknownBit[i]->move(places[i]);
+        chkUnknownBit[i]->resize(chkUnknownBit[i]->sizeHint());
+    }
+    if (col2 + box + 8 > width()) setFixedSize(col2 + box + 8, height());
     auto* ok = new QPushButton("&OK", this);
     ok->setObjectName("cmdOK");
     ok->setGeometry(200, 104, 75, 25);
@@ -52,10 +59,10 @@ TfrmEnemyProperties::TfrmEnemyProperties(TROMData& rom, const TScreenRef& at, in
     cbEnemyList->resize(wanted, cbEnemyList->height());
     cbEnemyList->view()->setMinimumWidth(wanted);
     const int extra = std::max(0, cbEnemyList->x() + wanted + 8 - width());
-    if (extra > 0) {
-        setFixedSize(width() + extra, height());
-        for (QPushButton* b : {ok, cancel}) b->move(b->x() + extra, b->y());
-    }
+    if (extra > 0) setFixedSize(width() + extra, height());
+    // The buttons keep to the right edge, however wide the names and boxes made the dialog.
+    ok->move(width() - 161, 104);
+    cancel->move(width() - 81, 104);
     for (int i = 0; i < 5; ++i) chkUnknownBit[i]->setChecked(enemy_.Flags & BitOf(i));
 }
 

@@ -116,7 +116,10 @@ TfrmLevelSettings::TfrmLevelSettings(TROMData& model, const TScreenRef& at, QWid
     rdgInterLeave = NewInterleaveGroup(spr, "rdgInterLeave", 272, 8, rdgInterLeaveItems);
     lstAvailableEnemies = new QListWidget(spr);
     lstAvailableEnemies->setObjectName("lstAvailableEnemies");
+    // Six names whole: as tall as six rows, as wide as the page leaves, no scroll bars.
     lstAvailableEnemies->setGeometry(272, 80, 121, 113);
+    lstAvailableEnemies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstAvailableEnemies->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     QWidget* changes = tab("tshSpriteChanges", "Sprite Changes");
     const QLabel* spriteChanges = NewLabel(changes, "lblSpriteChanges", "Sprite Changes:", 8, 8, 21);
@@ -200,7 +203,16 @@ void TfrmLevelSettings::ShowSettings() {
     for (int k = 0; k < 4; ++k) txtSpriteChange[k]->setText(HexText(stage.GetSpriteChange(k)));
 
     lstAvailableEnemies->clear();
-    for (int slot = 0; slot < 6; ++slot) lstAvailableEnemies->addItem(QString::fromStdString(model_.EnemyNames[model_.EnemyTypeFor(stage.GetSprPatternTable(), static_cast<uint8_t>(slot))]));
+    int widest = 0;
+    for (int slot = 0; slot < 6; ++slot) {
+        const QString name = QString::fromStdString(model_.EnemyNames[model_.EnemyTypeFor(stage.GetSprPatternTable(), static_cast<uint8_t>(slot))]);
+        lstAvailableEnemies->addItem(name);
+        widest = std::max(widest, lstAvailableEnemies->fontMetrics().horizontalAdvance(name));
+    }
+    const int frame = 2 * lstAvailableEnemies->frameWidth() + 8;
+    const int room = lstAvailableEnemies->parentWidget()->width() - lstAvailableEnemies->x() - 4;
+    const int rows = 6 * std::max(lstAvailableEnemies->sizeHintForRow(0), 1) + 2 * lstAvailableEnemies->frameWidth();
+    lstAvailableEnemies->resize(std::clamp(widest + frame, 121, std::max(121, room)), std::max(113, rows));
 }
 
 void TfrmLevelSettings::DrawPage(TImageView* view, int page, int layout) {

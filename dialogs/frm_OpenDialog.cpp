@@ -1,5 +1,7 @@
 #include "dialogs/frm_OpenDialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -79,7 +81,10 @@ TfrmOpenDialog::TfrmOpenDialog(const TEditorConfig& settings, const QString& pro
         b->setIcon(style()->standardIcon(icon));
         b->setIconSize(QSize(32, 32));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setFixedSize(96, 78);
+        // As wide as the longest caption line needs, at least the classic 96.
+        int widest = 0;
+        for (const QString& line : caption.split('\n')) widest = std::max(widest, b->fontMetrics().horizontalAdvance(line));
+        b->setFixedSize(std::max(96, widest + 12), 78);
         return b;
     };
     cmdDesktop = bigButton("cmdDesktop", "Desktop", "Desktop", QStyle::SP_DesktopIcon);
@@ -299,7 +304,7 @@ void TfrmOpenDialog::FormShow() {
     }
     chkAutoCheckROMType->setChecked(settings_.AutoCheck());
     cbDataFile->setCurrentIndex(-1);
-    const QString wanted = Q(settings_.DataFile());
+    const QString wanted = Q(settings_.EffectiveDataFile());
     for (int i = 0; i < cbDataFile->count(); ++i)
         if (cbDataFile->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0) {
             cbDataFile->setCurrentIndex(i);
@@ -313,6 +318,10 @@ void TfrmOpenDialog::cmdOKClick() {
     const QString path = selected.isEmpty() ? QString() : FilePath(selected.first());
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         TPrompter::Current().Message(this, "Please select a valid file.");
+        return;
+    }
+    if (cbDataFile->currentIndex() < 0) {
+        TPrompter::Current().Message(this, "Please choose a data file.");
         return;
     }
     ROMPath = path;

@@ -146,6 +146,12 @@ TfrmPreferences::TfrmPreferences(TEditorConfig& settings, const QString& program
     e->addLayout(emuRow);
     rdgEmuFileSettings = RadioGroup(emulator, e, "rdgEmuFileSettings", "Emulator Filename Settings",
                                     {"Normal", "Use 8.3 DOS Filename", "Surround with quotes"});
+    // This system has no short 8.3 names: the choice would pass the full path, so it is offered for what it
+    // is (a stored setting kept as it was) and not as something it would do.
+    if (QAbstractButton* dos = rdgEmuFileSettings->button(1)) {
+        dos->setEnabled(false);
+        dos->setToolTip("This system has no 8.3 file names; the full path is passed.");
+    }
     chkDisplayEmulatorSaveWarning = Check(emulator, e, "chkDisplayEmulatorSaveWarning", "Display Emulator Save Warning");
     e->addStretch();
     pgcPreferences->addTab(emulator, "Emulator Settings");
@@ -245,7 +251,7 @@ void TfrmPreferences::LoadFromSettings() {
     SetSwatch(1, FromSetting(settings_.MidTextColour()));
     SetSwatch(2, FromSetting(settings_.GridlineColour()));
     SetSwatch(3, FromSetting(settings_.SpecOutlineColour()));
-    cbDataFile->setCurrentIndex(cbDataFile->findText(Q(settings_.DataFile()), Qt::MatchFixedString));
+    cbDataFile->setCurrentIndex(cbDataFile->findText(Q(settings_.EffectiveDataFile()), Qt::MatchFixedString));
     const int palette = cbPaletteFile->findText(Q(settings_.Palette()), Qt::MatchFixedString);
     cbPaletteFile->setCurrentIndex(palette >= 0 ? palette : (cbPaletteFile->count() > 0 ? 0 : -1));
     chkBackupFiles->setChecked(settings_.Backup());

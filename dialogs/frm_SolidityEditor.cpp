@@ -163,6 +163,17 @@ void TfrmSolidityEditor::imgTSAMouseMove(const TViewMouse& m) {
 }
 
 void TfrmSolidityEditor::cmdOKClick() {
+    // What was typed for the chosen row and not yet applied with Edit is applied now, not dropped
+    // (Enter in the box reaches OK).
+    const int row = SelectedRow();
+    if (row >= 0 && cbTileType->currentIndex() >= 0) {
+        const std::optional<int> upTo = txtUpToTile->Value();
+        if (!upTo) {
+            TPrompter::Current().Message(this, "Up To Tile must be a hexadecimal value.");
+            return;
+        }
+        if ((*upTo & 0xFF) != list_[row].UpToTile || cbTileType->currentIndex() != list_[row].TileType) cmdEditClick();
+    }
     if (list_.Empty() || list_.Last().UpToTile != 0xFF) {
         TPrompter::Current().Message(this, "The last solidity setting must be up to $FF.");
         return;

@@ -1,5 +1,7 @@
 #include "dialogs/frm_TSAEditor.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QShowEvent>
 
@@ -36,21 +38,35 @@ TfrmTSA::TfrmTSA(TDocument& document, TEditorConfig& settings, QWidget* parent)
 void TfrmTSA::SetZoom(int zoom) {
     zoom_ = zoom;
     const int sheet = 128 * zoom;
-    setFixedSize(sheet, sheet + 19);
+    // At the smallest zoom the sheet is narrower than the status bar's texts: the window is not.
+    const QFontMetrics fm(StatusPanels[0]->font());
+    const int selected = fm.horizontalAdvance("Selected: WW") + 12, under = std::max(50, fm.horizontalAdvance("WW") + 12);
+    const int width = std::max(sheet, selected + under + 12);
+    setFixedSize(width, sheet + 19);
     imgTSA->SetScale(zoom);
     imgTSA->setGeometry(0, 0, sheet, sheet);
-    StatusBar->setGeometry(0, sheet, sheet, 19);
+    StatusBar->setGeometry(0, sheet, width, 19);
     // The classic 139 and 50 pixels, narrower where the sheet is.
-    StatusPanels[1]->setFixedWidth(50);
-    StatusPanels[0]->setFixedWidth(std::min(139, sheet - 50 - 12));
+    StatusPanels[1]->setFixedWidth(under);
+    StatusPanels[0]->setFixedWidth(std::max(selected, std::min(139, width - under - 12)));
 }
 
-QPoint TfrmTSA::PlaceBeside(const QRect& mainFrame, const QSize& frameSize, const QRect& screen) {
+TfrmTSA::TPlacement TfrmTSA::PlaceBeside(const QRect& mainFrame, const QSize& frameSize, const QRect& screen) {
+    const QPoint main = mainFrame.topLeft();
     const QPoint right(mainFrame.right() + 1, mainFrame.top());
-    if (screen.isEmpty() || right.x() + frameSize.width() - 1 <= screen.right()) return right;
+    if (screen.isEmpty() || right.x() + frameSize.width() - 1 <= screen.right()) return {right, main};
     const QPoint left(mainFrame.left() - frameSize.width(), mainFrame.top());
-    if (left.x() >= screen.left()) return left;
-    return {screen.right() + 1 - frameSize.width(), mainFrame.top()};
+    if (left.x() >= screen.left()) return {left, main};
+    // Both fit side by side when the main window moves to the screen's left edge.
+    if (mainFrame.width() + frameSize.width() <= screen.width())
+        return {{screen.left() + mainFrame.width(), mainFrame.top()}, {screen.left(), mainFrame.top()}};
+    // Below or above it, where the screen has the height.
+    const int x = std::clamp(mainFrame.left(), screen.left(), screen.right() + 1 - frameSize.width());
+    if (mainFrame.bottom() + frameSize.height() <= screen.bottom()) return {{x, mainFrame.bottom() + 1}, main};
+    if (mainFrame.top() - frameSize.height() >= screen.top()) return {{x, mainFrame.top() - frameSize.height()}, main};
+    if (mainFrame.height() + frameSize.height() <= screen.height())
+        return {{x, screen.top() + mainFrame.height()}, {mainFrame.left(), screen.top()}};
+    return {{screen.right() + 1 - frameSize.width(), mainFrame.top()}, main};
 }
 
 void TfrmTSA::showEvent(QShowEvent* e) {

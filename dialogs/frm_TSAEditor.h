@@ -28,9 +28,16 @@ public:
     // Opens the tile editor on the chosen tile; its OK stores the page as one undo step.
     void EditTile();
     int Tile() const { return tile_; }
-    // Where the window's frame goes: right of the main window's frame, top edges level, or left of it
-    // when the screen has no room on the right (and no more room on the left either: at the screen's edge).
-    static QPoint PlaceBeside(const QRect& mainFrame, const QSize& frameSize, const QRect& screen);
+    // Where the window's frame goes so that it covers neither the main window's view nor its picker:
+    // right of the main window's frame, top edges level, or left of it; when the screen has no room on
+    // either side, the main window moves across (within the screen) to make room; failing that, below
+    // or above it; only a screen too small for both takes it to the screen's right edge.
+    struct TPlacement {
+        QPoint Tool;  // the TSA editor's frame
+        QPoint Main;  // the main window's frame, moved or not
+        bool operator==(const TPlacement&) const = default;
+    };
+    static TPlacement PlaceBeside(const QRect& mainFrame, const QSize& frameSize, const QRect& screen);
 
     int FrameX = 0;
     int FrameY = 0;

@@ -234,4 +234,16 @@ void TEditorConfig::PurgeRecentFiles() {
 
 std::string TEditorConfig::PalettePath() const { return data_.ProgramData() + "/Palettes/" + palette_; }
 
-std::string TEditorConfig::DataFilePath() const { return data_.DataFilePath(dataFile_); }
+std::string TEditorConfig::EffectiveDataFile() const {
+    std::error_code ec;
+    if (!dataFile_.empty() && std::filesystem::is_regular_file(data_.DataFilePath(dataFile_), ec)) return dataFile_;
+    // The default a fresh settings file names may not be shipped: the first data file that is there.
+    try {
+        for (const std::string& name : data_.DataFileNames())
+            if (std::filesystem::is_regular_file(data_.DataFilePath(name), ec)) return name;
+    } catch (const EditorError&) {
+    }
+    return dataFile_;
+}
+
+std::string TEditorConfig::DataFilePath() const { return data_.DataFilePath(EffectiveDataFile()); }

@@ -43,6 +43,9 @@ public:
 
     // The chosen palette file (in the program's Data/Palettes) and data file (the user's first).
     std::string PalettePath() const;
+    // The data file named in the settings; when it is not in the Data folders (a fresh settings file names
+    // a default that may not be shipped), the first data file of data.dat that is there.
+    std::string EffectiveDataFile() const;
     std::string DataFilePath() const;
     const TDataFolders& DataFolders() const { return data_; }
 

@@ -3,7 +3,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-const char* const ApplicationTitle = "Quillborn v0.1 ~ The TMNT Editor";
+const char* const ApplicationTitle = "Quillborn v" QUILLBORN_VERSION " ~ The TMNT Editor";
 
 namespace {
 TPrompter* installed = nullptr;

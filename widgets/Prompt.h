@@ -34,4 +34,4 @@ public:
     std::optional<QString> Input(QWidget* parent, const QString& caption, const QString& prompt, const QString& value) override;
 };
 
-extern const char* const ApplicationTitle;  // "Quillborn v0.1 ~ The TMNT Editor"
+extern const char* const ApplicationTitle;  // "Quillborn v0.2 ~ The TMNT Editor": the program's own version

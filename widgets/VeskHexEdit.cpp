@@ -1,6 +1,7 @@
 #include "widgets/VeskHexEdit.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "model/IniFile.h"
 
@@ -17,6 +18,11 @@ void TVeskHexEdit::keyPressEvent(QKeyEvent* e) {
         QLineEdit::keyPressEvent(e);
         return;
     }
+    // Selecting everything changes no text, and typing then replaces the value.
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
     // Keys that are not characters (Delete, arrows, Home, ...) keep working; every character that is
     // not a hexadecimal digit or backspace is dropped, control characters such as Ctrl+V included.
     const QString text = e->text();
@@ -25,4 +31,18 @@ void TVeskHexEdit::keyPressEvent(QKeyEvent* e) {
             if (!Accepts(c)) return;
     }
     QLineEdit::keyPressEvent(e);
+}
+
+void TVeskHexEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    // After the click that gave the focus has placed the caret: the whole value, ready to be typed over.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus()) selectAll();
+    });
+}
+
+void TVeskHexEdit::mouseReleaseEvent(QMouseEvent* e) {
+    QLineEdit::mouseReleaseEvent(e);
+    // A click (not a drag that chose some digits) takes the whole value, so typing replaces it.
+    if (!hasSelectedText()) selectAll();
 }

@@ -15,4 +15,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // Focus and a click select the value, so that typing replaces it.
+    void focusInEvent(QFocusEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 };

@@ -244,7 +244,7 @@ private slots:
         // Nothing selected, then a selected file that has gone: the message, and the dialog stays.
         ok->click();
         QCOMPARE(prompt.texts, QStringList({"Please select a valid file."}));
-        QCOMPARE(prompt.captions.last(), QString("Quillborn v0.1 ~ The TMNT Editor"));
+        QCOMPARE(prompt.captions.last(), QString("Quillborn v" QUILLBORN_VERSION " ~ The TMNT Editor"));
         d.FileListBox->setCurrentIndex(d.FileIndex(second));
         QFile::remove(second);
         ok->click();
@@ -713,7 +713,7 @@ private slots:
         });
         cmd->trigger();
         QVERIFY(QFile::exists(e.folder.Folder() + "/game.ips"));
-        QCOMPARE(e.w->windowTitle(), QString("Quillborn v0.1 ~ The TMNT Editor - [game.nes]"));
+        QCOMPARE(e.w->windowTitle(), QString("Quillborn v" QUILLBORN_VERSION " ~ The TMNT Editor - [game.nes]"));
         e.w->CloseROM(false);
         QVERIFY(!cmd->isEnabled());
     }
@@ -781,7 +781,7 @@ private slots:
         e.w->Settings().SetEmulatorPath((e.folder.Folder() + "/deleted.exe").toStdString());
         item->trigger();
         QCOMPARE(e.prompt.texts.last(), QString("There is no emulator associated, or the emulator cannot be found."));
-        QCOMPARE(e.prompt.captions.last(), QString("Quillborn v0.1 ~ The TMNT Editor"));
+        QCOMPARE(e.prompt.captions.last(), QString("Quillborn v" QUILLBORN_VERSION " ~ The TMNT Editor"));
         e.w->Settings().SetEmulatorPath(emu.toStdString());
 
         // No to the warning: neither saved nor started.

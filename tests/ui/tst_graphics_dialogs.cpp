@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(tsa->size(), QSize(256, 275));
         // Beside the main window, not over its map and picker (this screen is too small for either side).
         const QRect screen = e.w->screen()->availableGeometry();
-        QCOMPARE(tsa->pos(), TfrmTSA::PlaceBeside(e.w->frameGeometry(), tsa->frameGeometry().size(), screen));
+        QCOMPARE(tsa->pos(), TfrmTSA::PlaceBeside(e.w->frameGeometry(), tsa->frameGeometry().size(), screen).Tool);
         QVERIFY(tsa->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(tsa->windowType(), Qt::Tool);
         QVERIFY(tsa->isVisible());
@@ -127,15 +127,28 @@ private slots:
 
     void tsaEditorGoesBesideTheMainWindow() {
         struct Case {
-            QRect main;
-            QPoint at;
+            const char* what;
+            QRect main, screen;
+            QPoint tool, mainAt;
         };
-        const QRect screen(0, 0, 1920, 1080);
+        const QRect wide(0, 0, 1920, 1080), narrow(0, 0, 1280, 1024);
         const QSize tsa(260, 300);
-        for (const Case& c : {Case{{100, 50, 640, 520}, {740, 50}},       // room on the right
-                              Case{{1500, 80, 640, 520}, {1240, 80}},     // only on the left
-                              Case{{100, 80, 1800, 520}, {1660, 80}}}) {  // neither: at the screen's edge
-            QCOMPARE(TfrmTSA::PlaceBeside(c.main, tsa, screen), c.at);
+        const Case cases[] = {
+            {"room on the right", {100, 50, 640, 520}, wide, {740, 50}, {100, 50}},
+            {"only on the left", {1500, 80, 640, 520}, wide, {1240, 80}, {1500, 80}},
+            {"3x, centred: the main window moves left", {185, 60, 909, 700}, narrow, {909, 60}, {0, 60}},
+            {"too wide for both: below", {100, 80, 1800, 520}, wide, {100, 600}, {100, 80}},
+            {"too wide, too tall below: above", {100, 600, 1800, 420}, wide, {100, 300}, {100, 600}},
+            {"too wide, moved up to make room below", {100, 250, 1800, 700}, wide, {100, 700}, {100, 0}},
+            {"a screen too small for both: its edge", {0, 0, 1900, 1000}, wide, {1660, 0}, {0, 0}},
+        };
+        for (const Case& c : cases) {
+            const TfrmTSA::TPlacement p = TfrmTSA::PlaceBeside(c.main, tsa, c.screen);
+            QCOMPARE(p.Tool, c.tool);
+            QCOMPARE(p.Main, c.mainAt);
+            // Wherever there is room, the two frames do not meet.
+            if (QString(c.what) != "a screen too small for both: its edge")
+                QVERIFY2(!QRect(p.Tool, tsa).intersects(QRect(p.Main, c.main.size())), c.what);
         }
     }
 
@@ -235,6 +248,21 @@ private slots:
         QVERIFY(e.w->HandlePageKey(Qt::Key_PageDown, Qt::ShiftModifier));  // the world map -> stage 2
         QVERIFY(!e.w->WorldView);
         QCOMPARE(tsa->imgTSA->Image(), Sheet(e, sub, false, tile));
+    }
+
+    void tsaFocusedShiftPageKeysChangeTheStage() {
+        Editor e;
+        TfrmTSA* tsa = e.OpenTSA();
+        QApplication::setActiveWindow(tsa);
+        QVERIFY(QTest::qWaitForWindowActive(tsa));
+        QVERIFY(!e.w->isActiveWindow());
+        QCOMPARE(e.doc().StageIndex(), 0);
+        QTest::keyClick(tsa, Qt::Key_PageUp, Qt::ShiftModifier);
+        QCOMPARE(e.doc().StageIndex(), 1);
+        QCOMPARE(tsa->imgTSA->Image(), Sheet(e, e.w->Settings().LastPalTilEd(), false, e.w->State.TSATile));
+        QTest::keyClick(tsa, Qt::Key_PageDown, Qt::ShiftModifier);
+        QCOMPARE(e.doc().StageIndex(), 0);
+        QVERIFY(tsa->isActiveWindow());  // paging keeps the focus where the user works
     }
 
     void tsaShiftClickEditsTheTileAsOneUndoStep() {

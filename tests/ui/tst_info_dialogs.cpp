@@ -231,7 +231,7 @@ private slots:
         TScriptedPrompter prompt;
         TfrmAbout about(nullptr);
         Keep(about, "about");
-        QCOMPARE(about.windowTitle(), QString("About Quillborn v0.1 ~ The TMNT Editor"));
+        QCOMPARE(about.windowTitle(), QString("About Quillborn v" QUILLBORN_VERSION " ~ The TMNT Editor"));
         QVERIFY(!about.lblHomepage->toolTip().isEmpty());
         TfrmKeyboardLayout keys(nullptr);
         Keep(keys, "keyboard-layout");
@@ -335,14 +335,15 @@ private slots:
         QCOMPARE(reread.DataFile(), std::string("game.ini"));  // not a default the button resets
     }
 
-    void aDataFileNotInTheListShowsNoSelection() {
+    void aDataFileThatIsNotThereGivesWayToTheFirstListed() {
         Editor e;
         TEditorConfig& s = e.w->Settings();
         s.SetDataFile("Elsewhere.ini");
+        QCOMPARE(s.EffectiveDataFile(), std::string("game.ini"));
         TAnsweringPreferences p(s, e.folder.Folder(), false, e.w.get());
-        QCOMPARE(p.cbDataFile->currentIndex(), -1);
+        QCOMPARE(p.cbDataFile->currentText(), QString("game.ini"));
         p.cmdOKClick();
-        QCOMPARE(s.DataFile(), std::string());
+        QCOMPARE(s.DataFile(), std::string("game.ini"));
     }
 
     void everyCommandHasItsWindow() {

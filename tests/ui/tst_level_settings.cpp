@@ -69,7 +69,6 @@ QImage Tiles(TOpenEditor& e, int sub, bool world) {
     return ToImage(b);
 }
 
-TOffset PageOffset(const TROMData& rom, int page) { return 16 + rom.PRGCount() * 0x4000 + page * 0x1000; }
 
 template <class D>
 void WhenModal(bool& seen, std::function<void(D*)> f) {
@@ -216,6 +215,32 @@ private slots:
         d.cmdEdit->click();
         QCOMPARE(Rows(d.lvwSolidityData)[0], QString("F0|$00 - Air"));
         QCOMPARE(e.bytes(), e.original);  // nothing reaches the image before OK
+    }
+
+    void solidityEnterAppliesWhatWasTyped() {
+        Editor e;
+        TfrmSolidityEditor d(e.rom(), e.place(), e.w->Settings(), e.w.get());
+        d.show();
+        Select(d.lvwSolidityData, 1);
+        d.txtUpToTile->setFocus();
+        d.txtUpToTile->selectAll();
+        QTest::keyClicks(d.txtUpToTile, "9c");
+        // Enter in the box is the dialog's default button: the typed value goes in, then OK.
+        QTest::keyClick(d.txtUpToTile, Qt::Key_Return);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(int(d.List()[1].UpToTile), 0x9C);
+        QCOMPARE(int(d.List()[1].TileType), 0x0D);
+        SolidityEditorClosed(*e.w, d, true);
+        QCOMPARE(e.at(e.rom().SolidityTableOffset(0x0D) + 2), uint8_t(0x9C));
+        // A value that cannot be read stops OK with the reason.
+        TfrmSolidityEditor again(e.rom(), e.place(), e.w->Settings(), e.w.get());
+        again.show();
+        Select(again.lvwSolidityData, 0);
+        again.txtUpToTile->setText("");
+        again.cmdOK->click();
+        QCOMPARE(again.result(), int(QDialog::Rejected));
+        QVERIFY(again.isVisible());
+        QCOMPARE(e.prompt.texts.last(), QString("Up To Tile must be a hexadecimal value."));
     }
 
     void solidityUnreadableUpToLeavesTheEntry_data() {

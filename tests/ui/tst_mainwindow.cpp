@@ -40,7 +40,7 @@ private slots:
         TScriptedPrompter prompt;
         TProgramFolder folder;
         TfrmEditorMain w(folder.Folder());
-        QCOMPARE(w.windowTitle(), QString("Quillborn v0.1 ~ The TMNT Editor"));
+        QCOMPARE(w.windowTitle(), QString("Quillborn v0.2 ~ The TMNT Editor"));
         QVERIFY(!w.Model());
         QVERIFY(!w.Actions().actSaveROM->isEnabled());
         QVERIFY(w.Actions().actOpenROM->isEnabled());
@@ -68,7 +68,7 @@ private slots:
     void opensAndShowsTheFirstStage() {
         Editor e;
         QVERIFY(e.w->Model());
-        QCOMPARE(e.w->windowTitle(), QString("Quillborn v0.1 ~ The TMNT Editor - [game.nes]"));
+        QCOMPARE(e.w->windowTitle(), QString("Quillborn v" QUILLBORN_VERSION " ~ The TMNT Editor - [game.nes]"));
         QCOMPARE(e.w->StatusPanels[0]->text(), QString("Map Editing Mode"));
         QCOMPARE(e.w->StatusPanels[1]->text(), QString("Level: 1-1 Screen: 00 Screen ID: 00"));
         QCOMPARE(e.w->StatusPanels[2]->text(), QString("game.ini"));
@@ -88,9 +88,12 @@ private slots:
         TProgramFolder folder;
         TfrmEditorMain w(folder.Folder());
         w.OpenROM(folder.Folder() + "/missing.nes", folder.DataFile(), false);
+        QVERIFY(prompt.texts.isEmpty());
+        // A missing data file is named, so the user knows why nothing opened.
         w.OpenROM(folder.Rom(), folder.Folder() + "/missing.ini", false);
         QVERIFY(!w.Model());
-        QVERIFY(prompt.texts.isEmpty());
+        QCOMPARE(prompt.texts, QStringList({"The data file \"" + folder.Folder() + "/missing.ini\" does not exist. Choose another in Open ROM or Preferences."}));
+        prompt.texts.clear();
 
         // A header that does not match the data file.
         TRomBytes other = folder.game.rom;
@@ -354,7 +357,7 @@ private slots:
         e.Key(Qt::Key_PageDown, Qt::ShiftModifier);
         QVERIFY(e.w->WorldView);
         QCOMPARE(e.w->imgScreen->height(), 512);
-        QCOMPARE(e.w->StatusPanels[1]->text(), QString("Level: 1"));
+        QCOMPARE(e.w->StatusPanels[1]->text(), QString("Level: 1 Screen: 00 Screen ID: 00"));
         QCOMPARE(e.doc().WorldScreen, 0);
         e.Key(Qt::Key_PageDown, Qt::ShiftModifier);
         QVERIFY(!e.w->WorldView);
@@ -371,6 +374,7 @@ private slots:
         e.w->scrLevel->setValue(1);
         e.w->scrLevelV->setValue(1);
         QCOMPARE(e.doc().WorldScreen, 3);
+        QCOMPARE(e.w->StatusPanels[1]->text(), QString("Level: 1 Screen: 03 Screen ID: 03"));
         e.Click(0, 0, Qt::LeftButton);
         QVERIFY(!e.rom().Modified());
 

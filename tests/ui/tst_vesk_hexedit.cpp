@@ -139,6 +139,37 @@ private slots:
         QCOMPARE(box.text(), QString("77"));
     }
 
+    void typingAfterAClickOrFocusReplacesTheValue() {
+        QWidget window;
+        auto* other = new QLineEdit(&window);
+        auto* box = new TVeskHexEdit(&window);
+        box->setMaxLength(2);
+        box->setText("4C");
+        box->move(0, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A click into the full box that has the focus already: the caret lands after the digits, and
+        // the value is chosen.
+        box->setFocus();
+        QTest::qWait(20);
+        Key(box, Qt::Key_End, QString());
+        QVERIFY(!box->hasSelectedText());
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 4, box->height() / 2));
+        QCOMPARE(box->selectedText(), QString("4C"));
+        Type(box, "1f");
+        QCOMPARE(box->text(), QString("1f"));
+        // Focus by Tab chooses it too; Ctrl+A chooses it again after moving the caret.
+        other->setFocus();
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(box->selectedText(), QString("1f"));
+        Key(box, Qt::Key_End, QString());
+        QVERIFY(!box->hasSelectedText());
+        Key(box, Qt::Key_A, Control('A'), Qt::ControlModifier);
+        QCOMPARE(box->selectedText(), QString("1f"));
+        Type(box, "0");
+        QCOMPARE(box->text(), QString("0"));
+    }
+
     void valueOfWhatTheBoxHolds_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");  // -1: cannot be read

@@ -79,7 +79,7 @@ private slots:
         for (int z = 1; z <= 4; ++z) {
             Editor e;
             e.w->SetZoom(z);
-            const TViewLayout l = TViewLayout::For(z, false);
+            const TViewLayout l = e.w->View().LayoutAt(z, false);
             QCOMPARE(e.w->imgScreen->geometry(), l.Screen);
             QCOMPARE(e.w->imgTiles->geometry(), l.Picker);
             QCOMPARE(e.w->size(), QSize(l.ClientWidth, e.w->menuBar()->sizeHint().height() + l.ClientHeight));
