@@ -31,6 +31,7 @@ struct TActions {
     QAction* actSolidityEditor = nullptr;
     QAction* actDebugROMViewer = nullptr;
     QAction* actKeyboardLayout = nullptr;
+    QAction* actUserGuide = nullptr;  // F1
     QAction* actAbout = nullptr;
     QAction* actUndo = nullptr;
     QAction* actRedo = nullptr;
@@ -64,6 +65,8 @@ struct TActions {
     QAction* mnuZoom[4] = {};         // mnuZoom1x..mnuZoom4x, the View menu's Zoom submenu
     QAction* actZoomIn = nullptr;     // Ctrl+= and Ctrl++
     QAction* actZoomOut = nullptr;    // Ctrl+-
+    QAction* actProblems = nullptr;   // View > Problems, the dockable panel
+    QAction* mnuTheme[3] = {};        // View > Theme: mnuThemeSystem, mnuThemeLight, mnuThemeDark
     QAction* mnuOneScreen = nullptr;  // View > Stage Layout
     QAction* mnuWholeStage = nullptr;
 };

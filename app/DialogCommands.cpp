@@ -1,11 +1,15 @@
 #include "app/DialogCommands.h"
 
+#include <QDesktopServices>
 #include <QScreen>
+#include <QUrl>
 
 #include "dialogs/frm_About.h"
 #include "dialogs/frm_DebugROMViewer.h"
 #include "dialogs/frm_FileProperties.h"
 #include "dialogs/frm_GoToLevel.h"
+#include "dialogs/frm_Help.h"
+#include "app/KeyReference.h"
 #include "dialogs/frm_KeyboardLayouts.h"
 #include "dialogs/frm_LevelMap.h"
 #include "dialogs/frm_LevelSettings.h"
@@ -105,18 +109,46 @@ void TDialogCommands::ConnectCommands() {
         RefreshTitle(c_);
     });
     connect(a.actKeyboardLayout, &QAction::triggered, this, [w] {
-        TfrmKeyboardLayout dialog(w);
+        TfrmKeyboardLayout dialog(KeyReferenceText(KeyRows(*w), MouseRows()), w);
         dialog.exec();
     });
     connect(a.actAbout, &QAction::triggered, this, [this, w] {
         TfrmAbout dialog(w, Q(c_.Paths.Describe()));
+        const QString url = Q(c_.Settings->HomepageURL());
+        if (url.isEmpty())
+            dialog.SetHomepage("Quillborn User Guide", Q(c_.Paths.Guide) + "/" + TfrmHelp::StartPage, [this] { OpenGuide(TfrmHelp::StartPage); });
+        else
+            dialog.SetHomepage("Quillborn Homepage", url, [this] { OpenHomepage(); });
         dialog.exec();
     });
+    connect(a.actUserGuide, &QAction::triggered, this, [this] { OpenGuide(TfrmHelp::StartPage); });
+    connect(a.mnuVisitHomepage, &QAction::triggered, this, &TDialogCommands::OpenHomepage);
     connect(a.actDebugROMViewer, &QAction::triggered, this, [this, w] {
         if (!c_.Doc) return;
         TfrmDebugROMViewer dialog(c_.Doc->Model(), w);
         dialog.exec();
     });
+}
+
+void TDialogCommands::OpenGuide(const QString& page) {
+    if (!c_.Help) {
+        c_.Help = new TfrmHelp(Q(c_.Paths.Guide), c_.Window);
+        c_.Help->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    // The key reference is written from the commands as they are now.
+    c_.Help->SetGeneratedPage("keys.md", KeyReferenceMarkdown(KeyRows(*c_.Window), MouseRows()));
+    c_.Help->ShowPage(page);
+    c_.Help->show();
+    c_.Help->raise();
+    c_.Help->activateWindow();
+}
+
+void TDialogCommands::OpenHomepage() {
+    const QString url = Q(c_.Settings->HomepageURL());
+    if (url.isEmpty())
+        OpenGuide(TfrmHelp::StartPage);
+    else if (!QDesktopServices::openUrl(QUrl::fromUserInput(url)))
+        TPrompter::Current().Error(c_.Window, "No program could open \"" + url + "\".");
 }
 
 void TDialogCommands::AfterPreferences() {

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's dialog commands: the TSA editor, the palette and solidity editors and Level
 // Settings (whose OK is one undo step each), and Preferences, Go To Stage, Level Map, File Properties,
-// Keyboard Layout, About and the Debug ROM Viewer.
+// Keyboard Layout, the user guide, About and the Debug ROM Viewer.
 
 #include <QObject>
 
@@ -26,6 +26,10 @@ public:
     void LevelSettingsClosed(TfrmLevelSettings& dialog, bool ok);
     // What follows the Preferences' OK.
     void AfterPreferences();
+    // The user guide's window at a page ("index.md", "saving.md#backups"), made on first use.
+    void OpenGuide(const QString& page);
+    // The project's home when the settings name one, else the guide's start page.
+    void OpenHomepage();
 
 private:
     TEditorContext& c_;

@@ -13,6 +13,7 @@
 #include "settings/classes_configuration.h"
 #include "tools/Tool.h"
 
+class TfrmHelp;
 class TfrmTSA;
 
 struct TEditorContext {
@@ -26,6 +27,7 @@ struct TEditorContext {
     std::vector<QAction*> RomActions;  // enabled only while a ROM is open
     TEditorState State;
     QPointer<TfrmTSA> TSAEditor;  // the modeless TSA editor while it is open
+    QPointer<TfrmHelp> Help;      // the user guide's window, made when first opened
 
     QMenu* Recent = nullptr;
     QAction* RecentItems[5] = {};

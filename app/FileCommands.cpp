@@ -115,7 +115,7 @@ void TFileCommands::OpenROM(const QString& romPath, QString dataPath, bool autoC
     SetDocument(nullptr);
     view_.WorldView = false;
 
-    c_.Settings->AddRecentFile(Std(romPath));
+    c_.Settings->AddRecentFile(Std(romPath), QFileInfo(dataPath).fileName().toStdString());
     RefreshRecentMenu(c_);
 
     auto noROM = [this] {
@@ -159,10 +159,7 @@ void TFileCommands::OpenROM(const QString& romPath, QString dataPath, bool autoC
     SetDocument(std::move(doc));
     EnableROMActions(c_, true);
     view_.EnableEditing(true);
-    // A name too long even for the widened panel keeps both its ends; the tooltip has the whole path.
-    QLabel* panel = view_.StatusPanels[2];
-    panel->setText(panel->fontMetrics().elidedText(QFileInfo(dataPath).fileName(), Qt::ElideMiddle, panel->contentsRect().width() - 4));
-    panel->setToolTip(dataPath);
+    view_.ShowDataFile(dataPath);
     edits_.SetMapEditingMode();
     view_.ResetView();
     RefreshTitle(c_);

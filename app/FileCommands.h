@@ -28,6 +28,8 @@ public:
     bool SaveChangesFirst(TButtons buttons);
     // Opens or closes the document (nullptr): the views, the tools and the history follow.
     void SetDocument(std::unique_ptr<TDocument> doc);
+    // The ROM of a recent-files slot, with the data file of the settings (or the one detected).
+    void OpenRecent(int slot);
 
 signals:
     // After a document came or went.
@@ -35,7 +37,6 @@ signals:
 
 private:
     void OpenROMCommand();
-    void OpenRecent(int slot);
 
     TEditorContext& c_;
     TViewPart& view_;

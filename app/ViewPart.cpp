@@ -1,17 +1,21 @@
 #include "app/ViewPart.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "app/ViewLayout.h"
+#include "app/StartPage.h"
 #include "dialogs/frm_TSAEditor.h"
+#include "model/problems.h"
 #include "render/stage_sheet.h"
 #include "widgets/Prompt.h"
 #include "widgets/UiCommon.h"
@@ -100,6 +104,18 @@ void TViewPart::CreateControls() {
         StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(StatusPanels[i]);
     }
+    lblEnemies = new QLabel(bar);
+    lblEnemies->setObjectName("lblEnemies");
+    lblEnemies->setAlignment(Qt::AlignCenter);
+    lblEnemies->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblEnemies->hide();
+    bar->addWidget(lblEnemies);
+}
+
+void TViewPart::CreateStartPage() {
+    StartPage = new TStartPage(*c_.Settings, Q(c_.Paths.DemoROM), client);
+    StartPage->setVisible(!c_.Doc);
+    if (laidOut_) ApplyLayout(tall_);
 }
 
 void TViewPart::ConnectCommands() {
@@ -192,8 +208,11 @@ void TViewPart::ApplyLayout(bool tall) {
         scrTiles->setGeometry(l.PickerBar);
         tlbToolbar->resize(l.ClientWidth, TViewLayout::ToolbarHeight);
         client->setFixedSize(l.ClientWidth, l.ClientHeight - TViewLayout::StatusBarHeight);
-        w->setFixedSize(l.ClientWidth, menuHeight + l.ClientHeight);
+        // A docked panel below the views makes the fixed window taller by its height and the separator.
+        const int below = bottomPanel_ > 0 ? bottomPanel_ + w->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, w) : 0;
+        w->setFixedSize(l.ClientWidth, menuHeight + l.ClientHeight + below);
     }
+    if (StartPage) StartPage->setGeometry(0, TViewLayout::ToolbarHeight, client->width(), client->height() - TViewLayout::ToolbarHeight);
     FitStatusPanels();
     // A window grown by the world map's taller view stays on its screen.
     KeepOnScreen();
@@ -328,15 +347,33 @@ namespace {
 const char* const LongestMode = "Object Editing Mode";
 const char* const LongestPlace = "Level: 88-88 Screen: FF Screen ID: FF";
 const char* const LongestPlaceWhole = "Level: 88-88 Screen: FF Screen ID: FF Cell: 7,5 Selection: 888x88";
+const char* const LongestEnemies = "Enemies 888/888";
 constexpr int PanelPadding = 8;
 constexpr int LeastDataPanel = 80;
+constexpr int MostDataPanel = 300;
 }  // namespace
+
+int TViewPart::DataPanelWidth() const {
+    // The data file's whole name where it is not very long: the window widens for it.
+    if (!c_.Doc || dataName_.isEmpty()) return LeastDataPanel;
+    const QFontMetrics fm(StatusPanels[2]->font());
+    return std::clamp(fm.horizontalAdvance(dataName_) + PanelPadding + 4, LeastDataPanel, MostDataPanel);
+}
+
+void TViewPart::ShowDataFile(const QString& path) {
+    dataName_ = QFileInfo(path).fileName();
+    if (laidOut_) ApplyLayout(tall_);
+    // A name too long even for the widened panel keeps both its ends; the tooltip has the whole path.
+    QLabel* panel = StatusPanels[2];
+    panel->setText(panel->fontMetrics().elidedText(dataName_, Qt::ElideMiddle, panel->contentsRect().width() - 4));
+    panel->setToolTip(path);
+}
 
 int TViewPart::StatusWidth() const {
     const QFontMetrics fm(StatusPanels[1]->font());
     const int spacing = c_.Window->statusBar()->layout()->spacing();
-    return fm.horizontalAdvance(LongestMode) + fm.horizontalAdvance(WholeStage() ? LongestPlaceWhole : LongestPlace) + 2 * PanelPadding +
-           LeastDataPanel + 2 * spacing + 8;
+    return fm.horizontalAdvance(LongestMode) + fm.horizontalAdvance(WholeStage() ? LongestPlaceWhole : LongestPlace) +
+           fm.horizontalAdvance(LongestEnemies) + 3 * PanelPadding + DataPanelWidth() + 3 * spacing + 8;
 }
 
 TViewLayout TViewPart::LayoutAt(int zoom, bool tall) const {
@@ -355,13 +392,15 @@ void TViewPart::FitStatusPanels() {
     }
     // The mode and the place as wide as their longest texts need; the data file's name takes the rest.
     const QFontMetrics fm(StatusPanels[1]->font());
-    const int room = width - 2 * bar->layout()->spacing() - 8;
+    const int room = width - 3 * bar->layout()->spacing() - 8;
     const int mode = fm.horizontalAdvance(LongestMode) + PanelPadding;
     const int place = fm.horizontalAdvance(WholeStage() ? LongestPlaceWhole : LongestPlace) + PanelPadding;
+    const int enemies = fm.horizontalAdvance(LongestEnemies) + PanelPadding;
     StatusPanels[0]->setFixedWidth(mode);
     StatusPanels[1]->setFixedWidth(place);
     StatusPanels[1]->setAlignment(Qt::AlignCenter);
-    StatusPanels[2]->setFixedWidth(std::max(LeastDataPanel, room - mode - place));
+    lblEnemies->setFixedWidth(enemies);
+    StatusPanels[2]->setFixedWidth(std::max(LeastDataPanel, room - mode - place - enemies));
 }
 
 void TViewPart::EnableEditing(bool on) {
@@ -369,12 +408,40 @@ void TViewPart::EnableEditing(bool on) {
     if (on) {
         StatusPanels[1]->show();
         StatusPanels[2]->show();
+        lblEnemies->show();
     } else {
         StatusPanels[0]->setText("ROM not loaded.");
         StatusPanels[1]->hide();
         StatusPanels[2]->hide();
+        lblEnemies->hide();
+        highlight_.reset();
+        if (StartPage) StartPage->Refresh();
     }
+    if (StartPage) StartPage->setVisible(!on);
     FitStatusPanels();
+}
+
+void TViewPart::ShowEnemyBudget() {
+    if (!c_.Doc) return;
+    const TROMData& rom = c_.Doc->Model();
+    const int used = rom.EnemyCount();
+    lblEnemies->setText(QString("Enemies %1/%2").arg(used).arg(rom.TotalEnemies));
+    lblEnemies->setToolTip(QString("%1 of the %2 enemies the data file's TotalEnemies allows are placed; level %3 holds %4 of them")
+                               .arg(used)
+                               .arg(rom.TotalEnemies)
+                               .arg(c_.Doc->LevelIndex() + 1)
+                               .arg(LevelEnemyCount(rom, c_.Doc->LevelIndex())));
+}
+
+void TViewPart::SetBottomPanel(int height) {
+    if (height == bottomPanel_) return;
+    bottomPanel_ = height;
+    if (laidOut_) ApplyLayout(tall_);
+}
+
+void TViewPart::SetHighlight(std::optional<QRect> stagePixels) {
+    highlight_ = stagePixels;
+    ShowSelection();
 }
 
 void TViewPart::ShowGrid() {
@@ -534,6 +601,14 @@ void TViewPart::ShowSelection() {
     }
     if (s.Selection) outline(*s.Selection, QColor(0xFF, 0xFF, 0xFF), false);
     if (now) outline(*now, QColor(0xFF, 0xFF, 0x40), true);
+    if (highlight_) {
+        QRect r = *highlight_;
+        if (!WholeStage()) {
+            const int screen = c_.Doc->Screen();
+            r.translate(-BlockSize * grid.ScreenLeft(screen), -BlockSize * grid.ScreenTop(screen));
+        }
+        outlines.push_back({r, QColor(0x40, 0xE0, 0xFF), false});
+    }
     imgScreen->SetOutlines(std::move(outlines));
     ShowStageStatus();
 }
@@ -624,6 +699,7 @@ void TViewPart::RefreshGraphics() {
 
 void TViewPart::ResetView() {
     if (!c_.Doc) return;
+    highlight_.reset();
     if (WorldView) {
         c_.Doc->WorldScreen = 0;
         imgScreen->SetOrigin({0, 0});

@@ -14,6 +14,8 @@
 #include "render/map_views.h"
 #include "widgets/ImageView.h"
 
+class TStartPage;
+
 class TViewPart : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +23,8 @@ public:
 
     // The controls in the window's client area (before the menus exist).
     void CreateControls();
+    // The page shown while no ROM is open (once the settings are read).
+    void CreateStartPage();
     void ConnectCommands();
 
     // ---- Layout and zoom ----
@@ -84,6 +88,15 @@ public:
     // The first visible block of the picker.
     int PickerFirst() const { return scrTiles->value(); }
 
+    // A panel docked below the views takes this many pixels of the fixed window's height.
+    void SetBottomPanel(int height);
+    // A place the Problems panel went to, outlined until the stage changes; nullopt clears it.
+    void SetHighlight(std::optional<QRect> stagePixels);
+    // The data file's name in the status bar, whole where the window can widen for it.
+    void ShowDataFile(const QString& path);
+    // "Enemies 41/48" in the status bar.
+    void ShowEnemyBudget();
+
     // The views' mouse positions in picture pixels.
     TPointer ToPicture(const TViewMouse& m, const TImageView& view) const;
 
@@ -98,6 +111,8 @@ public:
     QScrollBar* scrLevelV = nullptr;
     QScrollBar* scrTiles = nullptr;
     QLabel* StatusPanels[3] = {};
+    QLabel* lblEnemies = nullptr;
+    TStartPage* StartPage = nullptr;  // while no ROM is open
 
 signals:
     void screenPressed(const TPointer& p);
@@ -131,4 +146,8 @@ private:
     std::vector<TCellRect> differentCells_;
     std::vector<QRect> differentObjects_;
     std::optional<std::array<bool, 256>> changedBlocks_;
+    std::optional<QRect> highlight_;
+    int bottomPanel_ = 0;
+    QString dataName_;
+    int DataPanelWidth() const;
 };

@@ -1,6 +1,8 @@
 #include "app/frm_EditorMain.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -8,6 +10,8 @@
 #include <QMimeData>
 #include <QScreen>
 
+#include "app/StartPage.h"
+#include "app/Theme.h"
 #include "app/launchers.h"
 #include "dialogs/frm_TSAEditor.h"
 #include "widgets/UiCommon.h"
@@ -21,6 +25,7 @@ TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent)
       files_(std::make_unique<TFileCommands>(c_, *view_, *edits_)),
       dialogs_(std::make_unique<TDialogCommands>(c_, *view_, *files_)),
       compare_(std::make_unique<TCompareCommands>(c_, *view_)),
+      problems_(std::make_unique<TProblemsPart>(c_, *view_)),
       imgScreen(view_->imgScreen),
       imgTiles(view_->imgTiles),
       scrLevel(view_->scrLevel),
@@ -50,7 +55,11 @@ TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent)
     files_->ConnectCommands();
     dialogs_->ConnectCommands();
     compare_->ConnectCommands();
+    problems_->ConnectCommands();
     connect(files_.get(), &TFileCommands::documentChanged, compare_.get(), &TCompareCommands::DocumentChanged);
+    connect(files_.get(), &TFileCommands::documentChanged, problems_.get(), &TProblemsPart::DocumentChanged);
+    for (QAction* theme : c_.Act.mnuTheme)
+        connect(theme, &QAction::triggered, this, [this, theme] { SetTheme(theme->data().toString()); });
     // The title follows every gesture, also while a drag's step is still open.
     for (auto signal : {&TViewPart::screenPressed, &TViewPart::screenMoved, &TViewPart::screenReleased, &TViewPart::pickerPressed})
         connect(view_.get(), signal, this, [this] { ::RefreshTitle(c_); });
@@ -62,6 +71,19 @@ TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent)
     if (!prepared)
         TPrompter::Current().Error(this, "The folders for your settings and data files cannot be made: \"" + Q(c_.Paths.SettingsFile) + "\".");
     if (c_.Settings->LastSaveFailed()) ReportSettingsNotSaved(c_);
+    if (c_.Settings->Theme() != "System") SetTheme(Q(c_.Settings->Theme()));
+    for (QAction* theme : c_.Act.mnuTheme) theme->setChecked(theme->data().toString() == Q(c_.Settings->Theme()));
+    view_->CreateStartPage();
+    connect(view_->StartPage, &TStartPage::openROM, c_.Act.actOpenROM, &QAction::trigger);
+    connect(view_->StartPage, &TStartPage::openDemo, this, &TfrmEditorMain::OpenDemo);
+    connect(view_->StartPage, &TStartPage::openRecent, this, [this](int slot) {
+        try {
+            files_->OpenRecent(slot);
+        } catch (const std::exception& e) {
+            TPrompter::Current().Error(this, Q(e.what()));
+        }
+    });
+    connect(view_->StartPage, &TStartPage::readGuide, c_.Act.actUserGuide, &QAction::trigger);
     EnableROMActions(c_, false);
     view_->EnableEditing(false);
     setWindowTitle(ApplicationTitle);
@@ -85,6 +107,33 @@ TfrmEditorMain::TfrmEditorMain(const QString& programFolder, QWidget* parent)
 TfrmEditorMain::~TfrmEditorMain() {
     qApp->removeEventFilter(this);
     files_->SetDocument(nullptr);
+}
+
+void TfrmEditorMain::OpenDemo() {
+    // An installed demo is read-only: the user edits and saves a copy of their own, made once.
+    QString demo = Q(c_.Paths.DemoROM);
+    const QString copy = Q(c_.Paths.DemoCopy);
+    if (copy != demo) {
+        if (!QFileInfo::exists(copy) && !QFile::copy(demo, copy)) {
+            TPrompter::Current().Error(this, "The demo ROM cannot be copied to \"" + copy + "\".");
+            return;
+        }
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner);
+        demo = copy;
+    }
+    try {
+        files_->OpenROM(demo, Q(c_.Settings->DataFilePath()), true);
+    } catch (const std::exception& e) {
+        TPrompter::Current().Error(this, Q(e.what()));
+    }
+}
+
+void TfrmEditorMain::SetTheme(const QString& name) {
+    ApplyTheme(name);
+    if (Q(c_.Settings->Theme()) != name) c_.Settings->SetTheme(Std(name));
+    for (QAction* theme : c_.Act.mnuTheme) theme->setChecked(theme->data().toString() == Q(c_.Settings->Theme()));
+    // The status bar's and the window's widths follow the style's fonts and frames.
+    view_->FitStatusPanels();
 }
 
 void TfrmEditorMain::closeEvent(QCloseEvent* e) {

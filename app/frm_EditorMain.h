@@ -1,7 +1,7 @@
 #pragma once
 // The main window, composed of parts that each own one concern: the views (TViewPart), the edit
 // commands (TEditCommands), the file commands (TFileCommands), the dialog commands (TDialogCommands)
-// and compare mode (TCompareCommands).
+// compare mode (TCompareCommands) and the Problems panel (TProblemsPart).
 // The window holds what they share (TEditorContext), the menus and the toolbar, and takes the window
 // system's events: closing, drops, Page Up and Page Down before any control.
 
@@ -13,6 +13,7 @@
 #include "app/EditCommands.h"
 #include "app/EditorContext.h"
 #include "app/FileCommands.h"
+#include "app/ProblemsPanel.h"
 #include "app/ViewPart.h"
 
 class TfrmEditorMain : public QMainWindow {
@@ -24,6 +25,7 @@ class TfrmEditorMain : public QMainWindow {
     std::unique_ptr<TFileCommands> files_;
     std::unique_ptr<TDialogCommands> dialogs_;
     std::unique_ptr<TCompareCommands> compare_;
+    std::unique_ptr<TProblemsPart> problems_;
 
 public:
     // programFolder: the executable's folder; it decides the layout (files/paths.h).
@@ -36,6 +38,7 @@ public:
     TFileCommands& Files() { return *files_; }
     TDialogCommands& Dialogs() { return *dialogs_; }
     TCompareCommands& Compare() { return *compare_; }
+    TProblemsPart& Problems() { return *problems_; }
 
     // ---- The program-wide references ----
     TDocument* Document() const { return c_.Doc.get(); }
@@ -67,6 +70,10 @@ public:
     bool ZoomFits(int zoom) const { return view_->ZoomFits(zoom); }
     QSize WindowSizeAt(int zoom) const { return view_->WindowSizeAt(zoom); }
     void TallLayout() { view_->TallLayout(); }
+    // The start page's demo ROM: the program's own, or the user's copy of it when the program's is read-only.
+    void OpenDemo();
+    // View > Theme: "System", "Light" or "Dark", kept in the settings.
+    void SetTheme(const QString& name);
 
     // Controls and state, public for the tests.
     TImageView*& imgScreen;

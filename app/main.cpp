@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTimer>
+#include <functional>
 #include <cstdio>
 
 #include <cstring>
@@ -11,7 +14,10 @@
 #include <QMap>
 
 #include "app/Application.h"
+#include "app/KeyReference.h"
 #include "app/frm_EditorMain.h"
+#include "dialogs/frm_Help.h"
+#include "dialogs/frm_TSAEditor.h"
 #include "files/paths.h"
 #include "widgets/Prompt.h"
 #include "widgets/UiCommon.h"
@@ -20,7 +26,9 @@ namespace {
 
 const char* const Usage =
     "usage: quillborn [ROM] [--screenshot OUT.png [--world] [--zoom N] [--level N] [--stage N] [--screen N]\n"
-    "                 [--layout one|whole] [--size WxH] [--mode map|object|select|fill] [--select X,Y,W,H]]\n"
+    "                 [--layout one|whole] [--size WxH] [--mode map|object|select|fill] [--select X,Y,W,H]\n"
+    "                 [--enemies on|off] [--theme System|Light|Dark] [--dialog NAME]]\n"
+    "       quillborn --key-reference OUT.md\n"
     "       quillborn --help | --version\n"
     "\n"
     "Opens the editor, with ROM opened when one is named. --screenshot opens ROM as the command line\n"
@@ -28,7 +36,12 @@ const char* const Usage =
     "What the picture shows: --world, the world map of the first level that has one; --zoom N, the\n"
     "views at 1x to 4x; --level, --stage (from 1) and --screen (from 0); --layout, one screen or the\n"
     "whole stage (--size, the window's size then); --mode, the editing mode; --select, a rectangle of\n"
-    "cells of the stage's grid (columns and rows from 0).\n";
+    "cells of the stage's grid (columns and rows from 0); --enemies, View > Enemies; --theme, the look.\nWithout a ROM the picture"
+    " shows the start page.\n"
+    "--dialog NAME pictures a window instead: a command's name (actPaletteEditor, actLevelSettings,\n"
+    "actTSAEditor, actKeyboardLayout, ...), enemy (the first enemy's properties), tile (the tile editor),\n"
+    "guide or guide:PAGE.md (the user guide), or problems (the main window with the Problems panel).\n"
+    "--key-reference writes the guide's page of keys and mouse gestures, read off the commands.\n";
 
 // With --screenshot nobody is there to answer: messages go to standard error, questions are declined.
 class TConsolePrompter : public TPrompter {
@@ -65,6 +78,12 @@ void ShowForScreenshot(TfrmEditorMain& window, const QMap<QString, QString>& sho
     const int stage = shot.contains("--stage") ? Number(shot, "--stage", 1, doc.Model().Level(level).Stages.Count()) - 1 : 0;
     const int screen = shot.contains("--screen") ? Number(shot, "--screen", 0, doc.Model().Stage(level, stage).ScreenCount() - 1) : 0;
     if (level != doc.LevelIndex() || stage != doc.StageIndex() || screen != doc.Screen()) view.ShowPlace({level, stage, screen});
+    if (shot.contains("--enemies")) {
+        const QString on = shot.value("--enemies");
+        if (on != "on" && on != "off") throw std::runtime_error("--enemies takes on or off");
+        window.Actions().mnuEnemies->setChecked(on == "on");
+        view.RedrawView();
+    }
     const QString mode = shot.value("--mode", "map");
     if (mode == "object")
         window.Edits().SetObjectEditingMode();
@@ -80,6 +99,61 @@ void ShowForScreenshot(TfrmEditorMain& window, const QMap<QString, QString>& sho
         window.State.Selection = TCellRect{r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()};
         view.ShowSelection();
     }
+}
+
+// The window a command opens: a modal dialog is taken from inside its own event loop and closed, a
+// modeless one after the command returns.
+QWidget* Opened(TfrmEditorMain& window, const std::function<void()>& open, QImage& picture) {
+    QTimer grab;
+    grab.setSingleShot(true);
+    grab.setInterval(0);
+    QObject::connect(&grab, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            QApplication::processEvents();
+            picture = modal->grab().toImage();
+            modal->close();
+        }
+    });
+    grab.start();
+    open();
+    grab.stop();
+    if (!picture.isNull()) return &window;
+    QApplication::processEvents();
+    QWidget* newest = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &window && top->isVisible() && top->isWindow() && !qobject_cast<QMenu*>(top)) newest = top;
+    if (newest) picture = newest->grab().toImage();
+    return newest;
+}
+
+QImage DialogPicture(TfrmEditorMain& window, const QString& name) {
+    QImage picture;
+    if (name == "problems") {
+        window.Problems().SetVisible(true);
+        QApplication::processEvents();
+        return window.grab().toImage();
+    }
+    if (name == "guide" || name.startsWith("guide:")) {
+        Opened(window, [&] { window.Dialogs().OpenGuide(name == "guide" ? "index.md" : name.mid(6)); }, picture);
+        if (const TfrmHelp* help = window.findChild<TfrmHelp*>(); help && !help->GuideFound())
+            throw std::runtime_error("the user guide is not installed: " + window.Paths().Guide + " holds no index.md");
+    } else if (name == "enemy") {
+        if (!window.Document()) throw std::runtime_error("--dialog enemy needs a ROM");
+        const TSideScrLevel& stage = window.Document()->CurrentStage();
+        if (!stage.Enemies || stage.Enemies->Count() == 0) throw std::runtime_error("the stage has no enemies");
+        Opened(window, [&] { window.Edits().EditEnemyProperties(0); }, picture);
+    } else if (name == "tile") {
+        if (!window.Document()) throw std::runtime_error("--dialog tile needs a ROM");
+        window.Dialogs().OpenTSAEditor();
+        Opened(window, [&] { window.TSAEditor->EditTile(); }, picture);
+    } else {
+        QAction* command = window.findChild<QAction*>(name);
+        if (!command) throw std::runtime_error("--dialog: no command is called " + Std(name));
+        if (!command->isEnabled()) throw std::runtime_error("--dialog: " + Std(name) + " is not available now");
+        Opened(window, [&] { command->trigger(); }, picture);
+    }
+    if (picture.isNull()) throw std::runtime_error("--dialog " + Std(name) + " opened no window");
+    return picture;
 }
 
 }  // namespace
@@ -103,12 +177,12 @@ int main(int argc, char** argv) {
 
     // Our own flags; what remains is the command line of the editor.
     QStringList args = app.arguments().mid(1);
-    QString screenshot;
+    QString screenshot, keyReference;
     bool world = false;
     int zoom = 0;
     // What a screenshot shows: each option's value, or empty.
     QMap<QString, QString> shot;
-    const QStringList shotOptions = {"--level", "--stage", "--screen", "--layout", "--size", "--mode", "--select"};
+    const QStringList shotOptions = {"--level", "--stage", "--screen", "--layout", "--size", "--mode", "--select", "--theme", "--dialog", "--enemies"};
     for (int i = 0; i < args.size();) {
         if (shotOptions.contains(args[i]) && i + 1 < args.size()) {
             shot[args[i]] = args[i + 1];
@@ -123,6 +197,9 @@ int main(int argc, char** argv) {
                 return 1;
             }
             args.remove(i, 2);
+        } else if (args[i] == "--key-reference" && i + 1 < args.size()) {
+            keyReference = args[i + 1];
+            args.remove(i, 2);
         } else if (args[i] == "--world") {
             world = true;
             args.remove(i);
@@ -132,8 +209,17 @@ int main(int argc, char** argv) {
     }
 
     TConsolePrompter console;
-    if (!screenshot.isEmpty()) TPrompter::Install(&console);
+    if (!screenshot.isEmpty() || !keyReference.isEmpty()) TPrompter::Install(&console);
     TfrmEditorMain window(QCoreApplication::applicationDirPath());
+    if (!keyReference.isEmpty()) {
+        QFile out(keyReference);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(KeyReferenceMarkdown(KeyRows(window), MouseRows()).toUtf8()) < 0 || !out.flush()) {
+            std::fprintf(stderr, "error: cannot write %s\n", keyReference.toLocal8Bit().constData());
+            return 2;
+        }
+        return 0;
+    }
     if (zoom != 0) window.SetZoom(zoom);
     window.show();
     // Exactly one argument naming an existing file opens it as a ROM.
@@ -147,12 +233,20 @@ int main(int argc, char** argv) {
         }
     }
     if (!screenshot.isEmpty()) {
-        if (!window.Model()) {
+        if (!window.Model() && !args.isEmpty()) {
             std::fprintf(stderr, "error: the ROM could not be opened\n");
             return 2;
         }
+        if (shot.contains("--theme")) {
+            const QString theme = shot.value("--theme");
+            if (theme != "System" && theme != "Light" && theme != "Dark") {
+                std::fprintf(stderr, "error: --theme takes System, Light or Dark\n");
+                return 1;
+            }
+            window.SetTheme(theme);
+        }
         try {
-            ShowForScreenshot(window, shot);
+            if (window.Model()) ShowForScreenshot(window, shot);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "error: %s\n", e.what());
             return 1;
@@ -168,7 +262,14 @@ int main(int argc, char** argv) {
                 }
         }
         QApplication::processEvents();
-        if (!window.grab().save(screenshot)) {
+        QImage picture;
+        try {
+            picture = shot.contains("--dialog") ? DialogPicture(window, shot.value("--dialog")) : window.grab().toImage();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error: %s\n", e.what());
+            return 1;
+        }
+        if (!picture.save(screenshot)) {
             std::fprintf(stderr, "error: cannot write %s\n", screenshot.toLocal8Bit().constData());
             return 2;
         }

@@ -93,8 +93,13 @@ TActions CreateEditorActions(QWidget* owner, QUndoGroup& undo, std::vector<QActi
         ->setIcon(GlyphIcon("P", QColor(0xC0, 0x80, 0x20)));
     NewAction(a.actSolidityEditor, "actSolidityEditor", "Solidity Editor", "Solidity Editor", QKeySequence("Ctrl+Alt+L"), true)
         ->setIcon(GlyphIcon("S", QColor(0x60, 0x60, 0x60)));
+    NewAction(a.actProblems, "actProblems", "Problems", "What is wrong with the ROM and its data file, and the enemy budget",
+              QKeySequence("Ctrl+Shift+M"), false)
+        ->setCheckable(true);
     NewAction(a.actDebugROMViewer, "actDebugROMViewer", "Debug ROM Viewer", "", QKeySequence(), true);
     NewAction(a.actKeyboardLayout, "actKeyboardLayout", "Keyboard Layout", "", QKeySequence("Ctrl+F1"), false);
+    NewAction(a.actUserGuide, "actUserGuide", "User Guide", "The guide to Quillborn, with pictures", QKeySequence(Qt::Key_F1), false)
+        ->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
     NewAction(a.actAbout, "actAbout", "About...", "", QKeySequence(), false);
     a.actUndo = undo.createUndoAction(owner, "Undo");
     a.actUndo->setObjectName("actUndo");
@@ -106,6 +111,9 @@ TActions CreateEditorActions(QWidget* owner, QUndoGroup& undo, std::vector<QActi
     a.actRedo->setShortcutContext(Qt::ApplicationShortcut);
     owner->addAction(a.actUndo);
     owner->addAction(a.actRedo);
+    // Their texts name the step they would undo; the key reference names the command.
+    a.actUndo->setProperty("keyName", "Undo");
+    a.actRedo->setProperty("keyName", "Redo");
     return a;
 }
 
@@ -141,6 +149,7 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     file->addAction(a.actPreferences);
     file->addAction(a.actProperties);
     item(file, a.mnuLaunchAssociatedEmulator, "mnuLaunchAssociatedEmulator", "Launch Associated Emulator")->setShortcut(QKeySequence("F12"));
+    a.mnuLaunchAssociatedEmulator->setProperty("keyName", "Launch Associated Emulator");
     file->addSeparator();
     item(file, a.mnuExit, "mnuExit", "Exit")->setShortcut(QKeySequence("Ctrl+Q"));
 
@@ -169,6 +178,7 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     edit->addSeparator();
     edit->addAction(a.actAddEnemy);
     owner->addAction(a.actCancelArea);
+    a.actCancelArea->setProperty("keyGroup", "Edit");
 
     QMenu* view = menu("mnuView", "&View");
     item(view, a.mnuEnemies, "mnuEnemies", "Enemies")->setShortcut(QKeySequence("Shift+F2"));
@@ -222,9 +232,22 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     a.actZoomOut->setShortcut(QKeySequence("Ctrl+-"));
     for (QAction* key : {a.actZoomIn, a.actZoomOut}) {
         key->setShortcutContext(Qt::ApplicationShortcut);
+        key->setProperty("keyGroup", "View");
         owner->addAction(key);
     }
+    QMenu* theme = view->addMenu("Theme");
+    theme->setObjectName("mnuTheme");
+    auto* themes = new QActionGroup(owner);
+    const char* themeNames[3] = {"System", "Light", "Dark"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* t = item(theme, a.mnuTheme[i], (QString("mnuTheme") + themeNames[i]).toLatin1().constData(), themeNames[i]);
+        t->setCheckable(true);
+        t->setData(QString(themeNames[i]));
+        themes->addAction(t);
+    }
+    a.mnuTheme[0]->setChecked(true);
     view->addSeparator();
+    view->addAction(a.actProblems);
     view->addAction(a.actLevelMap);
     view->addAction(a.actGoToLevel);
 
@@ -236,10 +259,10 @@ void CreateEditorMenus(QMenuBar* bar, TActions& a, QMenu*& mnuRecent, QAction* (
     tools->addAction(a.actDebugROMViewer);
 
     QMenu* help = menu("mnuHelp", "&Help");
+    help->addAction(a.actUserGuide);
     help->addAction(a.actKeyboardLayout);
     help->addSeparator();
     item(help, a.mnuVisitHomepage, "mnuVisitHomepage", "Visit Quillborn Homepage");
-    QObject::connect(a.mnuVisitHomepage, &QAction::triggered, [] { QDesktopServices::openUrl(QUrl(HomepageURL)); });
     help->addSeparator();
     help->addAction(a.actAbout);
 

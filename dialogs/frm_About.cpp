@@ -71,9 +71,11 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& whereSettingsAre) : QDialog
     auto* bottom = new QHBoxLayout;
     lblHomepage = new QLabel("Quillborn Homepage", this);
     lblHomepage->setObjectName("lblHomepage");
-    lblHomepage->setStyleSheet("color: blue");
+    // The theme's link colour, readable on light and dark alike.
+    QPalette linkColours = lblHomepage->palette();
+    linkColours.setColor(QPalette::WindowText, linkColours.color(QPalette::Link));
+    lblHomepage->setPalette(linkColours);
     lblHomepage->setCursor(Qt::PointingHandCursor);
-    lblHomepage->setToolTip(HomepageURL);
     lblHomepage->installEventFilter(this);
     bottom->addWidget(lblHomepage);
     bottom->addStretch();
@@ -92,9 +94,21 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* e) {
         switch (e->type()) {
         case QEvent::Enter: f.setUnderline(true); lblHomepage->setFont(f); break;
         case QEvent::Leave: f.setUnderline(false); lblHomepage->setFont(f); break;
-        case QEvent::MouseButtonRelease: QDesktopServices::openUrl(QUrl(HomepageURL)); return true;
+        case QEvent::MouseButtonRelease:
+            if (openHomepage_) {
+                // A modal box would keep the guide's window from taking input.
+                accept();
+                openHomepage_();
+            }
+            return true;
         default: break;
         }
     }
     return QDialog::eventFilter(watched, e);
+}
+
+void TfrmAbout::SetHomepage(const QString& caption, const QString& hint, std::function<void()> open) {
+    lblHomepage->setText(caption);
+    lblHomepage->setToolTip(hint);
+    openHomepage_ = std::move(open);
 }

@@ -1,11 +1,12 @@
 #include "dialogs/frm_KeyboardLayouts.h"
 
 #include <QFontDatabase>
+#include <algorithm>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmKeyboardLayout::TfrmKeyboardLayout(QWidget* parent) : QDialog(parent) {
+TfrmKeyboardLayout::TfrmKeyboardLayout(const QString& text, QWidget* parent) : QDialog(parent) {
     setObjectName("frmKeyboardLayout");
     setWindowTitle("Keyboard Layout");
     auto* layout = new QVBoxLayout(this);
@@ -15,24 +16,13 @@ TfrmKeyboardLayout::TfrmKeyboardLayout(QWidget* parent) : QDialog(parent) {
     mmoKeyboardLayout->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     mmoKeyboardLayout->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoKeyboardLayout->setLineWrapMode(QPlainTextEdit::NoWrap);
-    mmoKeyboardLayout->setPlainText(
-        "Ctrl + Alt + P - Preferences\n"
-        "Ctrl + Alt + S - Save as IPS patch\n"
-        "Ctrl + B - Backup Manager\n"
-        "Ctrl + F1 - Keyboard Layout\n"
-        "Ctrl + J - Go to level\n"
-        "Ctrl + O - Open ROM\n"
-        "Ctrl + R - Properties\n"
-        "Ctrl + S - Save the current ROM\n"
-        "Ctrl + T - TSA Editor\n"
-        "Ctrl + W - Close ROM\n"
-        "Ctrl + X - Exit the program\n"
-        "F2 - Map Editing Mode\n"
-        "F3 - Object Editing Mode\n"
-        "F12 - Launch associated emulator\n"
-        "Page Up - Go to the next level\n"
-        "Page Down - Go to the previous level");
-    mmoKeyboardLayout->setMinimumSize(340, 220);
+    mmoKeyboardLayout->setPlainText(text);
+    // As wide as the longest line, as tall as the screen comfortably allows; the rest scrolls.
+    const QFontMetrics fm(mmoKeyboardLayout->font());
+    int width = 0;
+    for (const QString& line : text.split('\n')) width = std::max(width, fm.horizontalAdvance(line));
+    const int lines = int(text.count('\n')) + 1;
+    mmoKeyboardLayout->setFixedSize(width + 2 * fm.averageCharWidth() + 40, std::min(lines, 30) * fm.lineSpacing() + 16);
     layout->addWidget(mmoKeyboardLayout);
     auto* ok = new QPushButton("&OK", this);
     ok->setObjectName("cmdOK");

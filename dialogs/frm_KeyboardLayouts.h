@@ -1,5 +1,5 @@
 #pragma once
-// The editor's shortcut keys.
+// The editor's keys and mouse gestures, as the main window lists them from its commands.
 
 #include <QDialog>
 
@@ -8,6 +8,6 @@ class QPlainTextEdit;
 class TfrmKeyboardLayout : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmKeyboardLayout(QWidget* parent);
+    TfrmKeyboardLayout(const QString& text, QWidget* parent);
     QPlainTextEdit* mmoKeyboardLayout;
 };

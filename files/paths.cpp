@@ -81,6 +81,8 @@ TAppPaths TAppPaths::For(const std::string& executableFolder, const std::functio
         p.SettingsFile = exe + "/options.ini";
         p.BackupFolder = exe + "/Backups";
         p.DemoROM = exe + "/demo.nes";
+        p.DemoCopy = p.DemoROM;
+        p.Guide = exe + "/guide";
         p.Data.Folders = {exe + "/Data"};
         return p;
     }
@@ -98,6 +100,8 @@ TAppPaths TAppPaths::For(const std::string& executableFolder, const std::functio
     p.SettingsFile = config + "/options.ini";
     p.BackupFolder = data + "/Backups";
     p.DemoROM = share + "/demo.nes";
+    p.DemoCopy = data + "/demo.nes";
+    p.Guide = fs::path(exe).parent_path().string() + "/share/doc/quillborn/guide";
     p.Data.Folders = {data + "/Data", share + "/Data"};
     return p;
 }

@@ -38,6 +38,8 @@ struct TAppPaths {
     std::string SettingsFile;  // options.ini
     std::string BackupFolder;
     std::string DemoROM;       // the demo ROM that comes with the program
+    std::string DemoCopy;      // where the user's own copy of it goes when the program's is read-only (installed)
+    std::string Guide;         // the user guide's folder: guide/ beside a portable program, else share/doc/quillborn/guide
     TDataFolders Data;
 
     // Reads the environment through getEnv (XDG_CONFIG_HOME, XDG_DATA_HOME, HOME).

@@ -308,9 +308,13 @@ private:
             const TOffset length = RecordListLength(img_, list, 3);
             if (length < 0) {
                 Fault(l, s, list, what + " has no $FF end inside the ROM");
+                out_.back().Screen = k;
                 continue;
             }
-            if (!inRegion(list, length)) Fault(l, s, list, what + " lies outside " + region);
+            if (!inRegion(list, length)) {
+                Fault(l, s, list, what + " lies outside " + region);
+                out_.back().Screen = k;
+            }
         }
     }
 
@@ -337,6 +341,7 @@ private:
             if (!img_.InRange(at, 48)) {
                 Fault(use.Level, use.Stage, at,
                       room + (img_.InRange(at) ? " runs past the end of the ROM" : " lies outside the ROM") + " (which ends at " + Hex(img_.Size()) + ")");
+                out_.back().Screen = use.Screen;
                 continue;
             }
             auto found = roomBases_.find(use.Level);
@@ -348,7 +353,10 @@ private:
                 end = next->first;
                 why = "there begins " + next->second;
             }
-            if (at + 48 > end) Fault(use.Level, use.Stage, at, room + " lies past the level's room data, which ends at " + Hex(end) + ": " + why);
+            if (at + 48 > end) {
+                Fault(use.Level, use.Stage, at, room + " lies past the level's room data, which ends at " + Hex(end) + ": " + why);
+                out_.back().Screen = use.Screen;
+            }
         }
     }
 

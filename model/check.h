@@ -18,6 +18,10 @@ struct TFinding {
     int Stage = -1;  // from 0; -1 when it is about a whole level
     std::optional<TOffset> Offset;
     std::string Text;
+    // Where in the stage, for the editor to go there: -1 when the finding names no screen, enemy or block.
+    int Screen = -1;
+    int Enemy = -1;  // index in the stage's enemy list
+    int Block = -1;
 };
 
 // Checks every level and stage of the model. The object lists must be loaded (LoadObjects), since

@@ -12,6 +12,8 @@ namespace {
 
 const char* const RecentKeys[TEditorConfig::RecentSlots] = {"RecentFile0", "RecentFile1", "RecentFile2", "RecentFile3",
                                                              "RecentFile4"};
+const char* const RecentDataKeys[TEditorConfig::RecentSlots] = {"RecentData0", "RecentData1", "RecentData2", "RecentData3",
+                                                                 "RecentData4"};
 
 uint8_t ReadByteSetting(const TIniFile& ini, const char* key, uint8_t def) {
     // Only the low eight bits are kept, as the field is a byte.
@@ -92,7 +94,10 @@ void TEditorConfig::LoadSettings() {
     autoCheck_ = ini.ReadBool("General", "AutoCheck", true);
     disableEnemyDeletePrompt_ = ini.ReadBool("General", "DisableEnemyDeletePrompt", false);
 
-    for (int i = 0; i < RecentSlots; ++i) recentFiles_[i] = ini.ReadString("Recent", RecentKeys[i], "");
+    for (int i = 0; i < RecentSlots; ++i) {
+        recentFiles_[i] = ini.ReadString("Recent", RecentKeys[i], "");
+        recentData_[i] = ini.ReadString("Recent", RecentDataKeys[i], "");
+    }
 
     ipsOriginal_ = ini.ReadString("IPS", "Original", "");
     ipsOutput_ = ini.ReadString("IPS", "Output", "");
@@ -105,6 +110,11 @@ void TEditorConfig::LoadSettings() {
     windowWidth_ = std::clamp(ini.ReadInteger("General", "WindowWidth", 0), 0, 1 << 15);
     windowHeight_ = std::clamp(ini.ReadInteger("General", "WindowHeight", 0), 0, 1 << 15);
     objectsInSelection_ = ini.ReadBool("General", "ObjectsInSelection", false);
+    theme_ = ini.ReadString("General", "Theme", "System");
+    if (theme_ != "Light" && theme_ != "Dark") theme_ = "System";
+    homepageURL_ = ini.ReadString("General", "HomepageURL", "");
+    problemsPanel_ = ini.ReadBool("General", "ProblemsPanel", false);
+    problemsShown_ = ini.ReadBool("General", "ProblemsShown", false);
 
     showGridlines_ = gridlines_;
     PurgeRecentFiles();
@@ -142,6 +152,7 @@ bool TEditorConfig::SaveSettings() {
     ini.WriteBool("General", "DisableEnemyDeletePrompt", disableEnemyDeletePrompt_);
 
     for (int i = 0; i < RecentSlots; ++i) ini.WriteString("Recent", RecentKeys[i], recentFiles_[i]);
+    for (int i = 0; i < RecentSlots; ++i) ini.WriteString("Recent", RecentDataKeys[i], recentData_[i]);
 
     ini.WriteString("IPS", "Original", ipsOriginal_);
     ini.WriteString("IPS", "Output", ipsOutput_);
@@ -154,6 +165,10 @@ bool TEditorConfig::SaveSettings() {
     ini.WriteInteger("General", "WindowWidth", windowWidth_);
     ini.WriteInteger("General", "WindowHeight", windowHeight_);
     ini.WriteBool("General", "ObjectsInSelection", objectsInSelection_);
+    ini.WriteString("General", "Theme", theme_);
+    ini.WriteString("General", "HomepageURL", homepageURL_);
+    ini.WriteBool("General", "ProblemsPanel", problemsPanel_);
+    ini.WriteBool("General", "ProblemsShown", problemsShown_);
 
     if (!ini.SaveToFile(settingsFileName_)) {
         // The settings in memory stay as they are and still count as unsaved.
@@ -188,7 +203,7 @@ void TEditorConfig::RestoreDefaults() {
     disableEnemyDeletePrompt_ = false;
 }
 
-void TEditorConfig::AddRecentFile(const std::string& given) {
+void TEditorConfig::AddRecentFile(const std::string& given, const std::string& dataFile) {
     // Stored whole, so that a ROM opened through a relative path reopens from any folder.
     std::error_code ec;
     std::filesystem::path whole = std::filesystem::absolute(given, ec);
@@ -199,20 +214,32 @@ void TEditorConfig::AddRecentFile(const std::string& given) {
         if (ToLower(recentFiles_[i]) == wanted) found = i;
 
     if (found < 0) {
-        for (int i = RecentSlots - 1; i > 0; --i) recentFiles_[i] = std::move(recentFiles_[i - 1]);
+        for (int i = RecentSlots - 1; i > 0; --i) {
+            recentFiles_[i] = std::move(recentFiles_[i - 1]);
+            recentData_[i] = std::move(recentData_[i - 1]);
+        }
         recentFiles_[0] = path;
     } else if (found > 0) {
         // The text already stored wins over the new one, whatever its letter case.
         std::string stored = std::move(recentFiles_[found]);
-        for (int i = found; i > 0; --i) recentFiles_[i] = std::move(recentFiles_[i - 1]);
+        for (int i = found; i > 0; --i) {
+            recentFiles_[i] = std::move(recentFiles_[i - 1]);
+            recentData_[i] = std::move(recentData_[i - 1]);
+        }
         recentFiles_[0] = std::move(stored);
     }
+    recentData_[0] = dataFile;
     modified_ = true;
 }
 
 const std::string& TEditorConfig::RecentFile(int slot) const {
     if (slot < 0 || slot >= RecentSlots) throw ListIndexError(slot);
     return recentFiles_[slot];
+}
+
+const std::string& TEditorConfig::RecentDataFile(int slot) const {
+    if (slot < 0 || slot >= RecentSlots) throw ListIndexError(slot);
+    return recentData_[slot];
 }
 
 int TEditorConfig::RecentFileCount() const {
@@ -227,6 +254,7 @@ void TEditorConfig::PurgeRecentFiles() {
     for (int i = RecentSlots - 1; i >= 0; --i) {
         if (!FileExists(recentFiles_[i])) {
             recentFiles_[i].clear();
+            recentData_[i].clear();
             modified_ = true;
         }
     }

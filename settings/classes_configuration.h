@@ -34,10 +34,13 @@ public:
 
     void RestoreDefaults();
 
-    void AddRecentFile(const std::string& path);
+    // dataFile: the name of the data file the ROM opened with, shown beside it on the start page.
+    void AddRecentFile(const std::string& path, const std::string& dataFile = "");
     // Slots 0-4, slot 0 the newest; an empty text marks a free slot.
     const std::string& RecentFile(int slot) const;
     const std::array<std::string, RecentSlots>& RecentFiles() const { return recentFiles_; }
+    // The data file a recent ROM last opened with ("" when not known).
+    const std::string& RecentDataFile(int slot) const;
     int RecentFileCount() const;
     void PurgeRecentFiles();
 
@@ -86,6 +89,13 @@ public:
     // Copy, cut and paste take the enemies and special objects inside the selection along.
     bool ObjectsInSelection() const { return objectsInSelection_; }
     bool DisableEnemyDeletePrompt() const { return disableEnemyDeletePrompt_; }
+    // The look: "System" (the desktop's), "Light" or "Dark".
+    const std::string& Theme() const { return theme_; }
+    // The project's home on the web, if the user names one; empty: Help's homepage item opens the guide.
+    const std::string& HomepageURL() const { return homepageURL_; }
+    // The Problems panel: shown, and whether it has shown itself once for a ROM with faults.
+    bool ProblemsPanel() const { return problemsPanel_; }
+    bool ProblemsShown() const { return problemsShown_; }
 
     // Every setter marks the settings modified, changed value or not.
     void SetLeftTextColour(TColor32 v) { leftTextColour_ = v; modified_ = true; }
@@ -117,6 +127,10 @@ public:
     void SetWindowSize(int w, int h) { windowWidth_ = std::clamp(w, 0, 1 << 15); windowHeight_ = std::clamp(h, 0, 1 << 15); modified_ = true; }
     void SetObjectsInSelection(bool v) { objectsInSelection_ = v; modified_ = true; }
     void SetDisableEnemyDeletePrompt(bool v) { disableEnemyDeletePrompt_ = v; modified_ = true; }
+    void SetTheme(const std::string& v) { theme_ = (v == "Light" || v == "Dark") ? v : "System"; modified_ = true; }
+    void SetHomepageURL(const std::string& v) { homepageURL_ = v; modified_ = true; }
+    void SetProblemsPanel(bool v) { problemsPanel_ = v; modified_ = true; }
+    void SetProblemsShown(bool v) { problemsShown_ = v; modified_ = true; }
 
     // Defaults of the settings that have one.
     static constexpr TColor32 DefaultLeftTextColour = 0xFFFF0000u;
@@ -149,6 +163,7 @@ private:
     uint8_t lastPalTitle_ = 0;
     uint8_t mapperWarnings_ = DefaultMapperWarnings;
     std::array<std::string, RecentSlots> recentFiles_;
+    std::array<std::string, RecentSlots> recentData_;
     bool autoCheck_ = true;
     std::string ipsOriginal_;
     std::string ipsOutput_;
@@ -158,6 +173,10 @@ private:
     uint8_t iconOpaque_ = DefaultIconOpaque;
     int zoom_ = DefaultZoom;
     bool wholeStage_ = false;
+    std::string theme_ = "System";
+    std::string homepageURL_;
+    bool problemsPanel_ = false;
+    bool problemsShown_ = false;
     int windowWidth_ = 0, windowHeight_ = 0;
     bool objectsInSelection_ = false;
     bool disableEnemyDeletePrompt_ = false;

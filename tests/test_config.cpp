@@ -99,8 +99,9 @@ TEST_F(EditorConfigTest, FreshStartWritesEveryKeyWithDefaultsInOrder) {
               Slots({"Palette", "Gridlines", "DispMidLeftText", "DataFile", "EmulatorPath", "EmuFileSettings", "Backup",
                      "EmuDisplaySaveWarning", "LastPalTilEd", "LastPalTSA", "LastPalTitle", "MapperWarnings", "AutoCheck",
                      "DisableEnemyDeletePrompt", "AutoObjMode", "IconTrans", "IconOpaque", "Zoom", "StageLayout",
-                     "WindowWidth", "WindowHeight", "ObjectsInSelection"}));
-    EXPECT_EQ(ini.Keys("Recent"), Slots({"RecentFile0", "RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4"}));
+                     "WindowWidth", "WindowHeight", "ObjectsInSelection", "Theme", "HomepageURL", "ProblemsPanel", "ProblemsShown"}));
+    EXPECT_EQ(ini.Keys("Recent"), Slots({"RecentFile0", "RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4", "RecentData0",
+                                         "RecentData1", "RecentData2", "RecentData3", "RecentData4"}));
     EXPECT_EQ(ini.Keys("IPS"), Slots({"Original", "Output"}));
 
     struct Row {
@@ -120,7 +121,8 @@ TEST_F(EditorConfigTest, FreshStartWritesEveryKeyWithDefaultsInOrder) {
         {"General", "MapperWarnings", "1"}, {"General", "AutoCheck", "1"}, {"General", "DisableEnemyDeletePrompt", "0"},
         {"General", "AutoObjMode", "1"}, {"General", "IconTrans", "0"}, {"General", "IconOpaque", "200"},
         {"General", "Zoom", "2"}, {"General", "StageLayout", "OneScreen"}, {"General", "WindowWidth", "0"},
-        {"General", "ObjectsInSelection", "0"}, {"Recent", "RecentFile0", ""}, {"Recent", "RecentFile4", ""}, {"IPS", "Original", ""},
+        {"General", "ObjectsInSelection", "0"}, {"General", "Theme", "System"}, {"General", "HomepageURL", ""},
+        {"General", "ProblemsPanel", "0"}, {"General", "ProblemsShown", "0"}, {"Recent", "RecentFile0", ""}, {"Recent", "RecentData0", ""}, {"Recent", "RecentFile4", ""}, {"IPS", "Original", ""},
         {"IPS", "Output", ""},
     };
     for (const auto& r : rows) EXPECT_EQ(ini.Value(r.Section, r.Key), std::optional<std::string>(r.Value)) << r.Section << "." << r.Key;
@@ -278,6 +280,26 @@ TEST_F(EditorConfigTest, AddRecentFileMovesAndKeepsTheStoredText) {
         long long used = std::count_if(c.Expected.begin(), c.Expected.end(), [](auto& s) { return !s.empty(); });
         EXPECT_EQ(cfg.RecentFileCount(), used);
     }
+}
+
+TEST_F(EditorConfigTest, RecentDataFilesMoveWithTheirROMsAndSurviveARestart) {
+    const std::string a = Touch("A.nes"), b = Touch("B.nes"), c = Touch("C.nes");
+    {
+        TEditorConfig cfg(Ini(), Folder());
+        cfg.AddRecentFile(a, "one.ini");
+        cfg.AddRecentFile(b, "two.ini");
+        cfg.AddRecentFile(c);  // opened without a known data file
+        cfg.AddRecentFile(a, "three.ini");  // back to the top, with the data file it opened with now
+        EXPECT_EQ(RecentSlotsOf(cfg), Slots({a, c, b, "", ""}));
+        ASSERT_TRUE(cfg.SaveSettings());
+    }
+    fs::remove(c);
+    TEditorConfig cfg(Ini(), Folder());
+    EXPECT_EQ(RecentSlotsOf(cfg), Slots({a, "", b, "", ""}));
+    EXPECT_EQ(cfg.RecentDataFile(0), "three.ini");
+    EXPECT_EQ(cfg.RecentDataFile(1), "");
+    EXPECT_EQ(cfg.RecentDataFile(2), "two.ini");
+    EXPECT_THROW(cfg.RecentDataFile(5), EditorError);
 }
 
 TEST_F(EditorConfigTest, RecentFileOutsideTheFiveSlotsIsAnError) {

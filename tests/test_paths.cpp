@@ -55,6 +55,8 @@ TEST(Paths, AWritableFolderWithDataIsPortable) {
     EXPECT_EQ(p.BackupFolder, dir.File("Backups"));
     EXPECT_EQ(p.Data.Folders, std::vector<std::string>{dir.File("Data")});
     EXPECT_EQ(p.DemoROM, dir.File("demo.nes"));
+    EXPECT_EQ(p.Guide, dir.File("guide"));
+    EXPECT_EQ(p.DemoCopy, p.DemoROM);
     EXPECT_TRUE(p.PrepareUserFolders());
     EXPECT_TRUE(FilesUnder(dir.Path()).empty());  // nothing made beside the program
     EXPECT_NE(p.Describe().find("portable layout, settings in " + dir.File("options.ini")), std::string::npos);
@@ -67,6 +69,8 @@ TEST(Paths, AnythingElseIsInstalledUnderTheXDGFolders) {
     EXPECT_EQ(i.paths.BackupFolder, i.home.File("data/quillborn/Backups"));
     EXPECT_EQ(i.paths.Data.Folders, (std::vector<std::string>{i.home.File("data/quillborn/Data"), i.prefix.File("share/quillborn/Data")}));
     EXPECT_EQ(i.paths.DemoROM, i.prefix.File("share/quillborn/demo.nes"));
+    EXPECT_EQ(i.paths.Guide, i.prefix.File("share/doc/quillborn/guide"));
+    EXPECT_EQ(i.paths.DemoCopy, i.home.File("data/quillborn/demo.nes"));
     EXPECT_EQ(i.paths.Data.ProgramData(), i.prefix.File("share/quillborn/Data"));
 
     // Without the XDG variables (or with relative ones) the usual folders under HOME.

@@ -13,4 +13,3 @@ inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 QIcon GlyphIcon(const QString& glyph, QColor colour);
 
 // The maker's homepage, opened by the Help menu and the About box.
-inline const char* const HomepageURL = "https://quillborn.example.org/";

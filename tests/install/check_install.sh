@@ -24,6 +24,10 @@ run "$prefix/bin/quillborn" --version | grep -q "^quillborn [0-9]" || fail "quil
 run "$prefix/bin/quillborn" --help | grep -q "^usage: quillborn" || fail "quillborn --help"
 run "$prefix/bin/quillborn" "$prefix/share/quillborn/demo.nes" --screenshot "$home/shot.png" 2> /dev/null || fail "quillborn --screenshot"
 [ -s "$home/shot.png" ] || fail "no screenshot"
+[ -f "$prefix/share/doc/quillborn/guide/index.md" ] && [ -f "$prefix/share/doc/quillborn/guide/pictures/start.png" ] || fail "the guide is not installed"
+run "$prefix/bin/quillborn" "$prefix/share/quillborn/demo.nes" --screenshot "$home/guide.png" --dialog guide 2> /dev/null \
+  || fail "the installed program does not find its guide"
+run "$prefix/bin/quillborn" --screenshot "$home/start.png" 2> /dev/null || fail "the start page"
 [ -f "$home/.config/quillborn/options.ini" ] || fail "no settings under HOME"
 [ -f "$home/.local/share/quillborn/Data/data.dat" ] || fail "no user Data folder under HOME"
 [ "$(snapshot)" = "$before" ] || fail "the installed prefix changed"

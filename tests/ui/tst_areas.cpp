@@ -65,7 +65,7 @@ private slots:
         // Every screen at its grid place.
         for (int s : {0, 4, 5}) QVERIFY(e.Shows(8 * (s % 3) + 3, 6 * (s / 3) + 2, e.rom().GetBlock({0, 0, s}, 3, 2)));
         // The bars scroll by pixels: the view moves its origin.
-        e.w->resize(700, 500);
+        e.w->resize(800, 500);
         QApplication::processEvents();
         QVERIFY(e.w->scrLevel->maximum() > 0);
         e.w->scrLevel->setValue(100);
@@ -73,7 +73,7 @@ private slots:
         // The layout and the size are kept.
         e.w->close();
         QVERIFY(e.w->Settings().WholeStage());
-        QCOMPARE(e.w->Settings().WindowWidth(), 700);
+        QCOMPARE(e.w->Settings().WindowWidth(), 800);
     }
 
     void selectCopyPasteUndoInTheWindow() {

@@ -23,6 +23,7 @@
 #include "dialogs/frm_EnemyProperties.h"
 #include "dialogs/frm_FileProperties.h"
 #include "dialogs/frm_GoToLevel.h"
+#include "app/KeyReference.h"
 #include "dialogs/frm_KeyboardLayouts.h"
 #include "dialogs/frm_LevelMap.h"
 #include "dialogs/frm_LevelSettings.h"
@@ -150,7 +151,7 @@ private slots:
             {"file properties", [&] { return std::make_unique<TfrmFileProperties>(e.doc(), parent); }},
             {"debug viewer", [&] { return std::make_unique<TfrmDebugROMViewer>(rom, parent); }},
             {"about", [&] { return std::make_unique<TfrmAbout>(parent, "portable layout, settings in " + e.folder.Folder() + "/options.ini"); }},
-            {"keyboard", [&] { return std::make_unique<TfrmKeyboardLayout>(parent); }},
+            {"keyboard", [&] { return std::make_unique<TfrmKeyboardLayout>(KeyReferenceText(KeyRows(*e.w), MouseRows()), parent); }},
             {"replace block", [&] { return std::make_unique<TfrmReplaceBlock>(0x1A, 0x07, true, parent); }},
         };
         for (const auto& [name, make] : dialogs) {

@@ -34,7 +34,8 @@ TProgramFolder::TProgramFolder(const std::vector<TLevelSpec>& levels, int totalE
     dir.Write("Data/game.ini", game.ini.ToText());
     dir.Write("Data/data.dat", std::string("game.ini\n"));
     // The game's data file is the default one, and no backups get in the way of the tests.
-    dir.Write("options.ini", std::string("[General]\nDataFile=game.ini\nBackup=0\nAutoCheck=0\n"));
+    // The Problems panel stays hidden unless a test asks for it: the fixture game as built has faults.
+    dir.Write("options.ini", std::string("[General]\nDataFile=game.ini\nBackup=0\nAutoCheck=0\nProblemsShown=1\n"));
 }
 
 namespace {
