@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <cstdio>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "app/Application.h"
 #include "app/KeyReference.h"
+#include "app/QuitWhenDrawn.h"
 #include "app/frm_EditorMain.h"
 #include "dialogs/frm_Help.h"
 #include "dialogs/frm_TSAEditor.h"
@@ -25,7 +27,7 @@
 namespace {
 
 const char* const Usage =
-    "usage: quillborn [ROM] [--screenshot OUT.png [--world] [--zoom N] [--level N] [--stage N] [--screen N]\n"
+    "usage: quillborn [ROM] [--quit-when-drawn] [--screenshot OUT.png [--world] [--zoom N] [--level N] [--stage N] [--screen N]\n"
     "                 [--layout one|whole] [--size WxH] [--mode map|object|select|fill] [--select X,Y,W,H]\n"
     "                 [--enemies on|off] [--theme System|Light|Dark] [--dialog NAME]]\n"
     "       quillborn --key-reference OUT.md\n"
@@ -41,7 +43,8 @@ const char* const Usage =
     "--dialog NAME pictures a window instead: a command's name (actPaletteEditor, actLevelSettings,\n"
     "actTSAEditor, actKeyboardLayout, ...), enemy (the first enemy's properties), tile (the tile editor),\n"
     "guide or guide:PAGE.md (the user guide), or problems (the main window with the Problems panel).\n"
-    "--key-reference writes the guide's page of keys and mouse gestures, read off the commands.\n";
+    "--key-reference writes the guide's page of keys and mouse gestures, read off the commands.\n"
+    "--quit-when-drawn quits once the window has been painted, for timing the start-up.\n";
 
 // With --screenshot nobody is there to answer: messages go to standard error, questions are declined.
 class TConsolePrompter : public TPrompter {
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
     // Our own flags; what remains is the command line of the editor.
     QStringList args = app.arguments().mid(1);
     QString screenshot, keyReference;
-    bool world = false;
+    bool world = false, quitWhenDrawn = false;
     int zoom = 0;
     // What a screenshot shows: each option's value, or empty.
     QMap<QString, QString> shot;
@@ -200,6 +203,9 @@ int main(int argc, char** argv) {
         } else if (args[i] == "--key-reference" && i + 1 < args.size()) {
             keyReference = args[i + 1];
             args.remove(i, 2);
+        } else if (args[i] == "--quit-when-drawn") {
+            quitWhenDrawn = true;
+            args.remove(i);
         } else if (args[i] == "--world") {
             world = true;
             args.remove(i);
@@ -211,6 +217,8 @@ int main(int argc, char** argv) {
     TConsolePrompter console;
     if (!screenshot.isEmpty() || !keyReference.isEmpty()) TPrompter::Install(&console);
     TfrmEditorMain window(QCoreApplication::applicationDirPath());
+    std::optional<TQuitWhenDrawn> quit;
+    if (quitWhenDrawn) quit.emplace(window);
     if (!keyReference.isEmpty()) {
         QFile out(keyReference);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

@@ -98,8 +98,8 @@ TActions CreateEditorActions(QWidget* owner, QUndoGroup& undo, std::vector<QActi
         ->setCheckable(true);
     NewAction(a.actDebugROMViewer, "actDebugROMViewer", "Debug ROM Viewer", "", QKeySequence(), true);
     NewAction(a.actKeyboardLayout, "actKeyboardLayout", "Keyboard Layout", "", QKeySequence("Ctrl+F1"), false);
-    NewAction(a.actUserGuide, "actUserGuide", "User Guide", "The guide to Quillborn, with pictures", QKeySequence(Qt::Key_F1), false)
-        ->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+    // No icon: a theme icon's lookup costs the start-up more than it gives the menu.
+    NewAction(a.actUserGuide, "actUserGuide", "User Guide", "The guide to Quillborn, with pictures", QKeySequence(Qt::Key_F1), false);
     NewAction(a.actAbout, "actAbout", "About...", "", QKeySequence(), false);
     a.actUndo = undo.createUndoAction(owner, "Undo");
     a.actUndo->setObjectName("actUndo");

@@ -7,6 +7,7 @@
 
 #include "model/IniFile.h"
 #include "rom/Errors.h"
+#include "rom/FileIO.h"
 
 namespace {
 
@@ -123,12 +124,15 @@ void TEditorConfig::LoadSettings() {
 bool TEditorConfig::SaveSettings() {
     // Start from the file as it is now, so sections and keys the editor does not use survive.
     // A file that is there but cannot be read is left alone rather than replaced by our keys only.
-    std::optional<TIniFile> existing = ReadSettingsFile(settingsFileName_);
-    if (!existing) {
+    std::optional<std::string> before;
+    try {
+        std::error_code ec;
+        if (std::filesystem::exists(settingsFileName_, ec)) before = ReadRegularTextFile(settingsFileName_);
+    } catch (const EditorError&) {
         lastSaveFailed_ = true;
         return false;
     }
-    TIniFile& ini = *existing;
+    TIniFile ini = before ? TIniFile::FromText(*before) : TIniFile();
 
     // Write order decides the order of sections and keys in a new file.
     WriteColour(ini, "LeftText", leftTextColour_);
@@ -170,6 +174,12 @@ bool TEditorConfig::SaveSettings() {
     ini.WriteBool("General", "ProblemsPanel", problemsPanel_);
     ini.WriteBool("General", "ProblemsShown", problemsShown_);
 
+    // A file that already says all of it is not written again: every start saves, and most change nothing.
+    if (before && ini.ToText() == *before) {
+        lastSaveFailed_ = false;
+        modified_ = false;
+        return true;
+    }
     if (!ini.SaveToFile(settingsFileName_)) {
         // The settings in memory stay as they are and still count as unsaved.
         lastSaveFailed_ = true;

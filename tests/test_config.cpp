@@ -491,6 +491,31 @@ TEST_F(EditorConfigTest, PathsAreBuiltOnTheProgramFolder) {
     }
 }
 
+TEST_F(EditorConfigTest, ASaveThatChangesNothingLeavesTheFileAlone) {
+    auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(Ini().c_str(), &st), 0);
+        return st.st_ino;
+    };
+    TEditorConfig cfg(Ini(), Folder());  // writes every key once
+    const auto first = inode();
+    {
+        TEditorConfig again(Ini(), Folder());  // a start that changes nothing
+        EXPECT_FALSE(again.LastSaveFailed());
+    }
+    EXPECT_EQ(inode(), first);
+    cfg.SetIconOpaque(cfg.IconOpaque());
+    EXPECT_TRUE(cfg.Modified());
+    EXPECT_TRUE(cfg.SaveSettings());
+    EXPECT_FALSE(cfg.Modified());
+    EXPECT_EQ(inode(), first);
+    // A change is written, by a new file put in its place.
+    cfg.SetIconOpaque(7);
+    EXPECT_TRUE(cfg.SaveSettings());
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(TIniFile::FromFile(Ini()).Value("General", "IconOpaque"), "7");
+}
+
 TEST_F(EditorConfigTest, UnwritableSettingsFileKeepsSettingsAndReportsFailure) {
     // The folder that should hold options.ini is a regular file, so nothing can be written there.
     const std::string blocker = Touch("notafolder");
