@@ -16,6 +16,8 @@ TStartPage::TStartPage(const TEditorConfig& settings, QString demoROM, QWidget* 
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The entry the keyboard is on is framed in the theme's highlight, whatever the style draws.
+    setStyleSheet("QCommandLinkButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }");
 }
 
 void TStartPage::Refresh() {
@@ -82,7 +84,17 @@ void TStartPage::Build() {
     }
     column_->addStretch();
     setWidget(page_);
-    if (hadFocus || hasFocus()) Buttons().first()->setFocus();
+    // Enter opens at once what a user most likely wants: the last ROM, else the demo, else the open dialog.
+    auto entry = [this](const QString& name) -> QCommandLinkButton* {
+        for (QCommandLinkButton* b : Buttons())
+            if (b->isEnabled() && b->objectName().startsWith(name)) return b;
+        return nullptr;
+    };
+    QCommandLinkButton* preferred = entry("cmdStartRecent");
+    if (!preferred) preferred = entry("cmdStartDemo");
+    if (!preferred) preferred = entry("cmdStartOpen");
+    setFocusProxy(preferred);
+    if (hadFocus || hasFocus() || !QApplication::focusWidget()) preferred->setFocus();
 }
 
 QList<QCommandLinkButton*> TStartPage::Buttons() const { return page_ ? page_->findChildren<QCommandLinkButton*>() : QList<QCommandLinkButton*>(); }

@@ -274,7 +274,8 @@ private slots:
         // Every entry is within the page: nothing cut at the right.
         for (auto* b : buttons) QVERIFY(b->geometry().right() <= page->viewport()->width());
 
-        // The keyboard: Down skips the missing demo, Enter opens.
+        // The keyboard starts on the last ROM; Down skips the missing demo, Enter opens.
+        QCOMPARE(page->focusProxy(), buttons[3]);
         buttons[0]->setFocus();
         QTest::keyClick(buttons[0], Qt::Key_Down);
         QVERIFY(buttons[2]->hasFocus());
