@@ -75,6 +75,9 @@ void MemcpyROM(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * src.size()));
 }
 
+std::vector<uint8_t> IPSOf(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return CreateIPS(a, b); }
+std::vector<uint8_t> BPSOf(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return CreateBPS(a, b); }
+
 template <std::vector<uint8_t> (*Create)(const std::vector<uint8_t>&, const std::vector<uint8_t>&), const TPatchPair& (*Of)() = Pair>
 void CreatePatchOfDemo(benchmark::State& state) {
     const TPatchPair& p = Of();
@@ -90,9 +93,9 @@ void CreatePatchOfDemo(benchmark::State& state) {
 
 const bool registered = [] {
     benchmark::RegisterBenchmark("MemcpyROM", MemcpyROM)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("CreateIPSPatch", CreatePatchOfDemo<CreateIPS>)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("CreateBPSPatch", CreatePatchOfDemo<CreateBPS>)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("CreateIPSPatchHeavy", CreatePatchOfDemo<CreateIPS, HeavyPair>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("CreateIPSPatch", CreatePatchOfDemo<IPSOf>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("CreateBPSPatch", CreatePatchOfDemo<BPSOf>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("CreateIPSPatchHeavy", CreatePatchOfDemo<IPSOf, HeavyPair>)->Unit(benchmark::kMicrosecond);
     ExtraRatios().push_back({"IPS patch: ROM, 300 edits, moved 4 KiB", "CreateIPSPatch", "MemcpyROM", ""});
     ExtraRatios().push_back({"BPS patch: the same pair", "CreateBPSPatch", "MemcpyROM", ""});
     ExtraRatios().push_back({"IPS patch: ROM, 100 KiB redrawn, 20 KiB cleared", "CreateIPSPatchHeavy", "MemcpyROM", ""});

@@ -78,11 +78,11 @@ std::string Hex(uint64_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited) {
-    return CreateIPS(std::span<const uint8_t>(clean), std::span<const uint8_t>(edited));
+std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited, const TPatchProgress& progress) {
+    return CreateIPS(std::span<const uint8_t>(clean), std::span<const uint8_t>(edited), progress);
 }
 
-std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited) {
+std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited, const TPatchProgress& progress) {
     if (clean.size() > IPSMaxFileSize || edited.size() > IPSMaxFileSize)
         throw EditorError("An IPS patch cannot describe files larger than 16 MiB.");
     const size_t len = edited.size(), common = std::min(clean.size(), len);
@@ -105,7 +105,16 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
     auto put = [&](const TIPSFound& f) { PutRecord(out, f.Offset, f.Length, f.RLE, f.Value, edited.data() + f.Offset, f.Length); };
     std::vector<TIPSFound> bottom, top;
     TIPSClusterSearch search(clean, edited);
+    // Progress by the position reached, every 256 KiB: the search's work follows the changed bytes, which
+    // gather where they will.
+    constexpr size_t ReportEvery = size_t{1} << 18;
+    size_t reported = 0;
+    ReportPatchProgress(progress, 0.0);
     for (size_t r = 0; r < runs.size();) {
+        if (runs[r].first >= reported + ReportEvery) {
+            reported = runs[r].first - runs[r].first % ReportEvery;
+            ReportPatchProgress(progress, static_cast<double>(reported) / static_cast<double>(len));
+        }
         size_t s = r;
         while (s + 1 < runs.size()) {
             const size_t a = runs[s].second, b = runs[s + 1].first;
@@ -131,6 +140,7 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
     }
     out.insert(out.end(), {'E', 'O', 'F'});
     if (len < clean.size()) PutOffset(out, static_cast<uint32_t>(len));
+    ReportPatchProgress(progress, 1.0);
     return out;
 }
 
