@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <limits>
 #include <optional>
 #include <queue>
@@ -55,7 +58,8 @@ int HeaderGrowth(uint32_t len, TAction a) { return HeaderSize(len + 1, a) - Head
 // them. About one slot per position, so that the work and the memory per byte stay the same at any size.
 
 constexpr uint32_t NoPos = std::numeric_limits<uint32_t>::max();
-// Positions stay below 2^24 (BPSMaxFileSize), leaving the slot's top byte for the check bits.
+// Positions, plus one, stay below 2^24 (BPSMaxFileSize, less a key), leaving a slot's top byte for the
+// check bits.
 constexpr uint32_t PosMask = 0x00FFFFFF;
 static_assert(BPSMaxFileSize <= PosMask + size_t{1});
 // Keys are this many bytes; a copy shorter than a key rarely pays for its header and offset.
@@ -65,7 +69,10 @@ constexpr size_t KeyRead = 8;
 
 class TIndex {
 public:
-    explicit TIndex(size_t size) : bits_(BitsFor(size)), slots_(size_t{1} << bits_, NoPos) {}
+    // Slots start as zeros the system hands over untouched, so a large index costs no clearing pass.
+    explicit TIndex(size_t size) : bits_(BitsFor(size)), slots_(static_cast<uint32_t*>(std::calloc(size_t{1} << bits_, sizeof(uint32_t)))) {
+        if (!slots_) throw std::bad_alloc();
+    }
     // Inside a run of one value only the run's first position goes in: it matches longest, and slots
     // full of one run's positions would hide every other run.
     void Insert(std::span<const uint8_t> bytes, uint32_t pos) {
@@ -73,20 +80,20 @@ public:
         const uint8_t* p = bytes.data() + pos;
         if (pos > 0 && p[-1] == p[0] && p[0] == p[1] && p[1] == p[2] && p[2] == p[3]) return;
         const uint64_t h = Hash(p);
-        slots_[Slot(h)] = pos | Check(h);
+        slots_[Slot(h)] = (pos + 1) | Check(h);
     }
     // The latest position inserted whose next bytes hash as those at p do; NoPos when none.
     uint32_t Find(std::span<const uint8_t> bytes, size_t at) const {
         if (at + KeyRead > bytes.size()) return NoPos;
         const uint64_t h = Hash(bytes.data() + at);
         const uint32_t s = slots_[Slot(h)];
-        return s != NoPos && (s & ~PosMask) == Check(h) ? s & PosMask : NoPos;
+        return (s & PosMask) != 0 && (s & ~PosMask) == Check(h) ? (s & PosMask) - 1 : NoPos;
     }
 
     // Asks the memory for the slot that Find and Insert will want for position at.
     void Prefetch(std::span<const uint8_t> bytes, size_t at) const {
         if (at + KeyRead > bytes.size()) return;
-        const uint32_t* slot = slots_.data() + Slot(Hash(bytes.data() + at));
+        const uint32_t* slot = slots_.get() + Slot(Hash(bytes.data() + at));
 #if defined(__x86_64__)
         // GCC 12 drops a __builtin_prefetch here as dead code.
         asm volatile("prefetcht0 %0" : : "m"(*slot));
@@ -109,8 +116,11 @@ private:
         while (bits < 24 && (size_t{1} << (bits + 1)) <= size) ++bits;
         return bits;
     }
+    struct TFree {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
     int bits_;
-    std::vector<uint32_t> slots_;
+    std::unique_ptr<uint32_t[], TFree> slots_;  // position + 1 (0: empty) and check bits
 };
 
 // ---------------------------------------------------------------- choosing the actions
@@ -279,6 +289,7 @@ private:
             bestPath = After(path, o, a);
         }
         size_t equalEnd = a;  // end of the run of equal bytes at the same offset that holds j
+        size_t longUntil = 0;
         arrivals_ = {};
         runEnd_ = 0;
         end_ = e;
@@ -304,10 +315,12 @@ private:
                 }
             }
             if (j == e) break;
-            // The slots for a few positions on are far apart in large files: ask for them early.
-            {
-            sourceIndex_.Prefetch(t_, j + PrefetchDistance);
-            targetIndex_.Prefetch(t_, j + PrefetchDistance);}
+            // The slots for a few positions on are far apart in large files: ask for them early, unless a
+            // long match will still hold there and they will not be asked.
+            if (j + PrefetchDistance >= longUntil) {
+                sourceIndex_.Prefetch(t_, j + PrefetchDistance);
+                targetIndex_.Prefetch(t_, j + PrefetchDistance);
+            }
             // Literal bytes.
             TRun nl;
             if (lit.Valid()) nl = {lit.Cost + 1 + HeaderGrowth(lit.Len, TargetRead), lit.Len + 1, lit.Start, 0, 0, 0, lit.Path};
@@ -330,7 +343,12 @@ private:
                                      (tc.Valid() && tc.MatchEnd >= static_cast<int64_t>(j + SkipInsideCopy));
             sc = StepCopy(sc, SourceCopy, j, best, bestPath, inLongMatch);
             tc = StepCopy(tc, TargetCopy, j, best, bestPath, inLongMatch);
-            targetIndex_.Insert(t_, static_cast<uint32_t>(j));
+            // Positions before this are inside a long match, as far as is known now.
+            longUntil = std::max<size_t>(equalEnd > EqualLookahead ? equalEnd - EqualLookahead : 0, longUntil);
+            for (const TRun* r : {&sc, &tc})
+                if (r->Valid() && r->MatchEnd > static_cast<int64_t>(SkipInsideCopy))
+                    longUntil = std::max(longUntil, static_cast<size_t>(r->MatchEnd) - SkipInsideCopy);
+            if (!inLongMatch || j % 8 == 0) targetIndex_.Insert(t_, static_cast<uint32_t>(j));
         }
     }
 
