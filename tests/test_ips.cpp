@@ -607,14 +607,27 @@ TEST(IPS, FilesAreWrittenWholeOrNotAtAll) {
     ApplyIPSFile(dir.File("hack.ips"), c, c);
     EXPECT_EQ(ReadFileBytes(c), edited);
 
-    // A folder that does not exist, and a read-only folder: an error, no file.
+    // A folder that does not exist, a path under a file, a name that is a folder, and a read-only folder
+    // (for root too: see AsUnprivilegedUser): an error, and nothing written.
     EXPECT_THROW(CreateIPSFile(e, e, dir.File("missing/hack.ips")), EditorError);
+    EXPECT_THROW(CreateIPSFile(e, e, dir.File("edited.nes/hack.ips")), EditorError);
+    EXPECT_EQ(ReadFileBytes(e), edited);
+    fs::create_directories(dir.File("taken.ips"));
+    EXPECT_THROW(CreateIPSFile(c, e, dir.File("taken.ips")), EditorError);
+    EXPECT_TRUE(fs::is_directory(dir.File("taken.ips")));
+    EXPECT_TRUE(fs::is_empty(dir.File("taken.ips")));
     fs::create_directories(dir.File("locked"));
     ::chmod(dir.File("locked").c_str(), 0555);
-    if (::access(dir.File("locked").c_str(), W_OK) != 0) {  // root writes anywhere
-        EXPECT_THROW(CreateIPSFile(e, e, dir.File("locked/hack.ips")), EditorError);
-        EXPECT_TRUE(fs::is_empty(dir.File("locked")));
-    }
+    const int found = AsUnprivilegedUser([&] {
+        try {
+            CreateIPSFile(e, e, dir.File("locked/hack.ips"));
+        } catch (const EditorError&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(found, 0) << "the patch was written into a read-only folder";
+    EXPECT_TRUE(fs::is_empty(dir.File("locked")));
     ::chmod(dir.File("locked").c_str(), 0755);
     EXPECT_THROW(CreateIPSFile(dir.File("nothing.nes"), e, dir.File("x.ips")), EditorError);
     EXPECT_FALSE(fs::exists(dir.File("x.ips")));
