@@ -58,17 +58,6 @@ QStringList ListedFiles(const TfrmOpenDialog& d) {
     return names;
 }
 
-// Runs a modal window's own event loop, handing the window to 'act' once it is up.
-template <typename TWindow>
-void WhenShown(std::function<void(TWindow&)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* w = qobject_cast<TWindow*>(QApplication::activeModalWidget());
-        QVERIFY2(w, "the window did not open");
-        act(*w);
-        if (w->isVisible()) w->reject();
-    });
-}
-
 // A distribution dialog whose file pickers answer from the test.
 class TTestDistribution : public TfrmDistribution {
 public:
@@ -319,9 +308,22 @@ private slots:
         // The file list and the drive selector follow the folder tree.
         QCOMPARE(d.FileFolder(), folder.Folder());
         QTRY_COMPARE(ListedFiles(d), QStringList({"game.nes"}));
-        const QString volume = d.DriveCombo->currentData().toString();
-        if (d.DriveCombo->count() > 0) QVERIFY(volume == "/" || folder.Folder().startsWith(volume + "/"));
-        for (const QStorageInfo& v : TfrmOpenDialog::ListedVolumes()) {
+        // The drives are the listed volumes, in their order; the one shown is the listed volume with the
+        // longest root that holds the folder (none when no listed volume holds it).
+        const QList<QStorageInfo> listed = TfrmOpenDialog::ListedVolumes();
+        QStringList roots, shownRoots;
+        QString holding;
+        for (const QStorageInfo& v : listed) {
+            const QString root = v.rootPath();
+            roots << root;
+            const bool holds = root == "/" || folder.Folder() == root || folder.Folder().startsWith(root + "/");
+            if (holds && root.size() > holding.size()) holding = root;
+        }
+        for (int i = 0; i < d.DriveCombo->count(); ++i) shownRoots << d.DriveCombo->itemData(i).toString();
+        QCOMPARE(shownRoots, roots);
+        QCOMPARE(d.DriveCombo->currentData().toString(), holding);
+        QCOMPARE(d.DriveCombo->currentIndex(), holding.isEmpty() ? -1 : int(roots.indexOf(holding)));
+        for (const QStorageInfo& v : listed) {
             QVERIFY(!QStringList({"proc", "sysfs", "tmpfs", "devpts", "cgroup2"}).contains(QString::fromLatin1(v.fileSystemType())));
             QVERIFY(QFileInfo(v.rootPath()).isDir());
         }
@@ -553,8 +555,12 @@ private slots:
             const std::vector<uint8_t> patch = ReadFileBytes(expected.toStdString());
             QVERIFY(PatchFormatOf(patch) == (bps ? TPatchFormat::BPS : TPatchFormat::IPS));
             QVERIFY(ApplyPatch(patch, e.folder.game.rom.bytes) == saved);
-            // A BPS patch knows its ROM: applied to the saved ROM it is refused.
-            if (bps) QVERIFY_THROWS_EXCEPTION(EditorError, ApplyPatch(patch, saved));
+            // A BPS patch knows its ROM: applied to the saved ROM it is refused. An IPS patch does not: it
+            // writes its records again, which leaves the saved ROM as it is.
+            if (bps)
+                QVERIFY_THROWS_EXCEPTION(EditorError, ApplyPatch(patch, saved));
+            else
+                QVERIFY(ApplyPatch(patch, saved) == saved);
             // What was typed is not kept in the settings.
             QVERIFY(e.w->Settings().IPSOutput().empty());
         }
