@@ -49,12 +49,12 @@ fuzz-bin = $(FUZZ_BUILD)/bin/quillborn-fuzz$(if $(filter model,$(1)),,-$(1))
 # Each target in turn for FUZZ_SECONDS seconds each, growing the working corpora;
 # FUZZ_TARGETS=datafile FUZZ_SECONDS=0 runs one target until stopped.
 fuzz: fuzz-build
-	@$(foreach t,$(FUZZ_TARGETS),fuzz/run-fuzzer $(call fuzz-bin,$(t)) $(FUZZ_SECONDS) &&) true
+	@export QB_BUILD=$(BUILD); $(foreach t,$(FUZZ_TARGETS),fuzz/run-fuzzer $(call fuzz-bin,$(t)) $(FUZZ_SECONDS) &&) true
 
 # A bounded run of each target from the committed seeds and the kept crash inputs only, as CI does:
 # a minute in all, most of it for the slow model target.
 fuzz-smoke: fuzz-build
-	@export FUZZ_FRESH=1; fuzz/run-fuzzer $(call fuzz-bin,model) 29 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 8 && \
+	@export FUZZ_FRESH=1 QB_BUILD=$(BUILD); fuzz/run-fuzzer $(call fuzz-bin,model) 29 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 8 && \
 	  fuzz/run-fuzzer $(call fuzz-bin,namelist) 8 && fuzz/run-fuzzer $(call fuzz-bin,patch) 9 && \
 	  fuzz/run-fuzzer $(call fuzz-bin,import) 6
 

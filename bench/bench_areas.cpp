@@ -171,12 +171,12 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("MemcpyStageRooms", MemcpyStageRooms)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("FillSixteenScreens", FillStage)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("ReplaceSixteenScreens", ReplaceStage)->Unit(benchmark::kNanosecond);
-    ExtraRatios().push_back({"paint move, whole stage at 2x", "PaintMoveWholeStage/2", "MemcpyPresentedCell/2", "  (target: at most 2x)"});
-    ExtraRatios().push_back({"paint move, whole stage at 4x", "PaintMoveWholeStage/4", "MemcpyPresentedCell/4", "  (target: at most 2x)"});
-    ExtraRatios().push_back({"paste preview move at 2x", "PasteMoveWholeStage/2", "MemcpyPresentedPaste/2", "  (target: at most 2x)"});
-    ExtraRatios().push_back({"paste preview move at 4x", "PasteMoveWholeStage/4", "MemcpyPresentedPaste/4", "  (target: at most 2x)"});
-    ExtraRatios().push_back({"fill, 16 screens (768 cells)", "FillSixteenScreens", "MemcpyStageRooms", "  (target: under 1 ms)"});
-    ExtraRatios().push_back({"replace, 16 screens", "ReplaceSixteenScreens", "MemcpyStageRooms", "  (target: under 1 ms)"});
+    ExtraRatios().push_back({"paint move, whole stage at 2x", "PaintMoveWholeStage/2", "MemcpyPresentedCell/2", "  (target: at most 2x)", "memcpy of the cell's presented bytes"});
+    ExtraRatios().push_back({"paint move, whole stage at 4x", "PaintMoveWholeStage/4", "MemcpyPresentedCell/4", "  (target: at most 2x)", "memcpy of the cell's presented bytes"});
+    ExtraRatios().push_back({"paste preview move at 2x", "PasteMoveWholeStage/2", "MemcpyPresentedPaste/2", "  (target: at most 2x)", "memcpy of the 4x2 cells' presented bytes"});
+    ExtraRatios().push_back({"paste preview move at 4x", "PasteMoveWholeStage/4", "MemcpyPresentedPaste/4", "  (target: at most 2x)", "memcpy of the 4x2 cells' presented bytes"});
+    ExtraRatios().push_back({"fill, 16 screens (768 cells)", "FillSixteenScreens", "MemcpyStageRooms", "  (target: under 1 ms)", "memcpy of the 16 rooms' 768 bytes"});
+    ExtraRatios().push_back({"replace, 16 screens", "ReplaceSixteenScreens", "MemcpyStageRooms", "  (target: under 1 ms)", "memcpy of the 16 rooms' 768 bytes"});
     return true;
 }();
 

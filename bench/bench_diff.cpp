@@ -90,8 +90,8 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("ReadBothModels", ReadBothModels)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("DiffDemo", DiffDemo)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RefreshStage", RefreshStage)->Unit(benchmark::kMicrosecond);
-    ExtraRatios().push_back({"diff with its report: demo and an edited copy", "DiffDemo", "ReadBothModels", ""});
-    ExtraRatios().push_back({"diff refreshed after an edit on one stage", "RefreshStage", "ReadBothModels", ""});
+    ExtraRatios().push_back({"diff with its report: demo and an edited copy", "DiffDemo", "ReadBothModels", "", "both models read from their files"});
+    ExtraRatios().push_back({"diff refreshed after an edit on one stage", "RefreshStage", "ReadBothModels", "", "both models read from their files"});
     return true;
 }();
 

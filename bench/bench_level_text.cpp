@@ -71,8 +71,8 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("RepackDemo", RepackDemo)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ExportDemo", ExportDemo)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ImportDemo", ImportDemo)->Unit(benchmark::kMicrosecond);
-    ExtraRatios().push_back({"level folder export: the demo ROM", "ExportDemo", "RepackDemo", ""});
-    ExtraRatios().push_back({"level folder import: the same folder", "ImportDemo", "RepackDemo", ""});
+    ExtraRatios().push_back({"level folder export: the demo ROM", "ExportDemo", "RepackDemo", "", "repack of the demo ROM in memory"});
+    ExtraRatios().push_back({"level folder import: the same folder", "ImportDemo", "RepackDemo", "", "repack of the demo ROM in memory"});
     return true;
 }();
 

@@ -1,59 +1,91 @@
-// The on-screen step: the composed 256x256 stage view scaled into a widget-sized image the way the view
-// paints it (scaled once per picture, then drawn 1:1), at 2x and 4x, as a ratio to copying the
-// presented bytes with memcpy in the same run.
+// The on-screen step of the stage view, through the view itself: a composed 256x256 picture shown in a
+// TImageView at 2x and 4x (its top 192 rows scaled into the view's own picture) and the view painted as
+// the window paints it (the background fill, the picture, the gridlines), into an image of the widget's
+// size. The baseline copies the presented bytes from the view's scaled picture into that same image.
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QImage>
-#include <QPainter>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "bench_ratios.h"
+#include "rom/Bitmap32.h"
 #include "widgets/ImageView.h"
 
 namespace {
 
-// A picture with the variety of a real screen: blocks of colour, edges every few pixels.
-QImage Picture() {
-    QImage in(256, 256, QImage::Format_RGB32);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) in.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 5) & 0xFF, ((x ^ y) * 3) & 0xFF));
-    return in;
+// Widgets need an application; without a screen, the offscreen one.
+void NeedApplication() {
+    if (QApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "quillborn-bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
 }
+
+// A picture with the variety of a real screen: blocks of colour, edges every few pixels.
+const TBitmap32& Picture() {
+    static const TBitmap32 picture = [] {
+        TBitmap32 b;
+        b.SetSize(256, 256);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                b.Bits()[y * 256 + x] = 0xFF000000u | static_cast<uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | (((x ^ y) * 3) & 0xFF));
+        return b;
+    }();
+    return picture;
+}
+
+// The view as the one-screen layout has it at a zoom, with the gridlines on.
+struct TPresented {
+    std::unique_ptr<TImageView> view;
+    QImage widget;
+    explicit TPresented(int zoom) {
+        NeedApplication();
+        view = std::make_unique<TImageView>(nullptr, zoom);
+        view->resize(256 * zoom, 192 * zoom);
+        view->SetGrid(true, QColor(0x80, 0x80, 0x80));
+        view->ShowPicture(&Picture());
+        widget = QImage(view->size(), QImage::Format_RGB32);
+        widget.fill(0);
+    }
+};
 
 void Present(benchmark::State& state) {
-    const int zoom = static_cast<int>(state.range(0));
-    const QImage picture = Picture();
-    // The stage view shows the picture's top 192 rows.
-    QImage widget(256 * zoom, 192 * zoom, QImage::Format_RGB32);
-    QImage scaled;
+    TPresented p(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        TImageView::ScaleInto(scaled, picture, zoom, 192);
-        QPainter p(&widget);
-        p.drawImage(0, 0, scaled);
-        p.end();
-        benchmark::DoNotOptimize(widget.constBits());
+        p.view->ShowPicture(&Picture());
+        p.view->render(&p.widget);
+        benchmark::DoNotOptimize(p.widget.constBits());
         benchmark::ClobberMemory();
     }
 }
 
-void MemcpyPresented(benchmark::State& state) {
-    const int zoom = static_cast<int>(state.range(0));
-    const size_t bytes = static_cast<size_t>(256 * zoom) * static_cast<size_t>(192 * zoom) * 4;
-    std::vector<uint8_t> src(bytes, 0x5A), dst(bytes);
+void CopyPresented(benchmark::State& state) {
+    TPresented p(static_cast<int>(state.range(0)));
+    const QImage& scaled = p.view->Scaled();
+    const size_t bytes = static_cast<size_t>(scaled.sizeInBytes());
+    if (scaled.size() != p.widget.size()) {
+        state.SkipWithError("the scaled picture is not the widget's size");
+        return;
+    }
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::DoNotOptimize(dst.data());
+        std::memcpy(p.widget.bits(), scaled.constBits(), bytes);
+        benchmark::DoNotOptimize(p.widget.constBits());
         benchmark::ClobberMemory();
     }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
 const bool registered = [] {
-    benchmark::RegisterBenchmark("MemcpyPresented", MemcpyPresented)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("CopyPresented", CopyPresented)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PresentStageView", Present)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
-    ExtraRatios().push_back({"presented frame at 2x", "PresentStageView/2", "MemcpyPresented/2", "  (target: at most 2x)"});
-    ExtraRatios().push_back({"presented frame at 4x", "PresentStageView/4", "MemcpyPresented/4", "  (target: at most 2x)"});
+    const char* baseline = "the presented bytes copied from the view's scaled picture";
+    ExtraRatios().push_back({"presented frame at 2x (scale, fill, grid)", "PresentStageView/2", "CopyPresented/2", "  (target: at most 2x)", baseline});
+    ExtraRatios().push_back({"presented frame at 4x (scale, fill, grid)", "PresentStageView/4", "CopyPresented/4", "  (target: at most 2x)", baseline});
     return true;
 }();
 

@@ -1,5 +1,7 @@
-// quillborn-bench: drawing and patch-making speed, each figure as a ratio to a plain memory copy of the
-// same number of bytes measured in the same run.
+// quillborn-bench: drawing, patch-making, level-folder and difference speed, each figure as a ratio to its
+// own baseline measured in the same run, in the same cache state: the baseline works on the same buffers
+// as the measurement, or on buffers as large, so that neither finds more of its bytes in the caches.
+// The report prints each ratio with both absolute times and names the baseline.
 //
 //   build/bin/quillborn-bench [--benchmark_repetitions=N ...]
 //
@@ -30,6 +32,7 @@ struct TBench {
     TTempDir dir, data;
     std::string source;
     std::unique_ptr<TROMData> rom;
+    std::unique_ptr<TRenderer> draw;  // the stage view's, its block cache warm
     TScreenRef view;   // the screen with the most markers
     TScreenRef sheet;  // the stage with the most screens
     int markers = 0;
@@ -95,25 +98,49 @@ void Prepare(TBench& b) {
     for (int i = MarkersOnScreen(rom, b.view); i < 6; ++i) rom.Stage(b.view).Enemies->Emplace(24 + 36 * i, 20 + 24 * i, i & 7, b.view.Screen);
     b.markers = MarkersOnScreen(rom, b.view);
     b.sheetBytes = 4LL * rom.Stage(b.sheet).Width() * 256 * rom.Stage(b.sheet).Height() * 192;
+    b.draw = std::make_unique<TRenderer>(rom);
+    TBitmap32 view;
+    ComposeStageView(*b.draw, b.view, {3, 0, 255, {false, 0}}, view);  // warms the block cache
 }
 
-void Copy(benchmark::State& state, size_t bytes) {
-    std::vector<uint8_t> src(bytes, 0x5A), dst(bytes);
+// Writes a picture of `bytes` bytes, as drawing one from small inputs (tiles, blocks) does: the baseline
+// of the cold block cache and of the whole stage, which write that many bytes into a picture that large.
+void WritePicture(benchmark::State& state, size_t bytes) {
+    std::vector<uint32_t> picture(bytes / 4);
+    uint32_t v = 0;
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::DoNotOptimize(dst.data());
+        std::fill(picture.begin(), picture.end(), ++v);
+        benchmark::DoNotOptimize(picture.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// The stage view's baseline: its 256x256 picture copied out of the same warm block cache it is composed
+// from, into a picture of its size.
+void CopyViewFromCache(benchmark::State& state) {
+    const TBitmap32& cache = bench->draw->BlockCache(bench->view.Level, bench->view.Stage);
+    constexpr size_t bytes = size_t{ViewSize} * ViewSize * 4;
+    TBitmap32 view;
+    view.SetSize(ViewSize, ViewSize);
+    if (static_cast<size_t>(cache.Width()) * cache.Height() * 4 < bytes) {
+        state.SkipWithError("the block cache is smaller than the view");
+        return;
+    }
+    for (auto _ : state) {
+        std::memcpy(view.Bits(), cache.Bits(), bytes);
+        benchmark::DoNotOptimize(view.Bits());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+// As the window composes it: the gridlines are the view's, drawn when it paints (see the presented frame).
 void ComposeStageViewWarm(benchmark::State& state) {
-    TROMData& rom = *bench->rom;
-    TRenderer draw(rom);
-    // As the window composes it: the gridlines are the view's, drawn over the picture on screen.
+    TRenderer& draw = *bench->draw;
     const TStageViewParams params{3, 0, static_cast<uint8_t>(state.range(0)), {false, 0}};
     TBitmap32 view;
-    ComposeStageView(draw, bench->view, params, view);  // warms the cache and sizes the picture
+    ComposeStageView(draw, bench->view, params, view);  // sizes the picture and makes the opacity's markers
     for (auto _ : state) {
         ComposeStageView(draw, bench->view, params, view);
         benchmark::DoNotOptimize(view.Bits());
@@ -149,7 +176,7 @@ void RenderWholeStage(benchmark::State& state) {
     state.counters["screens"] = rom.Stage(at).ScreenCount();
 }
 
-// The console report, plus each measurement as a ratio to its baseline at the end.
+// The console report, plus each measurement as a ratio to its baseline at the end, with both times.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override {
@@ -157,7 +184,9 @@ public:
         for (const Run& r : reports) {
             if (r.error_occurred) continue;
             const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
-            const double t = r.GetAdjustedRealTime();
+            // CPU time, in nanoseconds whatever unit the benchmark prints in: on a machine shared with other
+            // work, real time also counts the time the benchmark waited for a processor.
+            const double t = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
             if (r.run_type == Run::RT_Aggregate) {
                 if (r.aggregate_name == "median") median_[name] = t;
             } else if (!best_.count(name) || t < best_[name]) {
@@ -167,24 +196,22 @@ public:
     }
 
     void PrintRatios() const {
-        struct Pair {
-            const char* label;
-            std::string measured, baseline;
-            const char* note;
+        std::vector<TRatioPair> pairs = {
+            {"stage view, warm cache, opaque markers", "ComposeStageView/255", "CopyViewFromCache", "  (target: at most 1.5x)",
+             "the view's 256 KiB copied from the block cache"},
+            {"stage view, warm cache, blended markers", "ComposeStageView/200", "CopyViewFromCache", "  (target: at most 2x)",
+             "the view's 256 KiB copied from the block cache"},
+            {"256 blocks into a cold cache", "DrawAllBlocksCold", "WritePicture/1MiB", "  (target: at most 4x)", "1 MiB written, the cache's size"},
+            {"whole stage, as render --all", "RenderWholeStage", "WritePicture/Sheet", "", "the sheet's bytes written"},
         };
-        std::vector<Pair> pairs = {
-            {"stage view, warm cache, opaque markers", "ComposeStageView/255", "Memcpy256KiB", "  (target: at most 1.5x)"},
-            {"stage view, warm cache, blended markers", "ComposeStageView/200", "Memcpy256KiB", "  (target: at most 2x)"},
-            {"256 blocks into a cold cache", "DrawAllBlocksCold", "Memcpy1MiB", "  (target: at most 4x)"},
-            {"whole stage, as render --all", "RenderWholeStage", "MemcpySheet", ""},
-        };
-        for (const TRatioPair& r : ExtraRatios()) pairs.push_back({r.label.c_str(), r.measured, r.baseline, r.note.c_str()});
-        std::printf("\nRatios to the baseline copy of the same bytes (same run, %s real time):\n",
+        for (const TRatioPair& r : ExtraRatios()) pairs.push_back(r);
+        std::printf("\nRatios to each measurement's own baseline (same run, %s CPU time; times per operation):\n",
                     median_.empty() ? "best" : "median");
         for (const auto& p : pairs) {
             const double m = Time(p.measured), b = Time(p.baseline);
             if (m <= 0 || b <= 0) continue;  // filtered out
-            std::printf("  %-42s %8.2fx  (%s / %s)%s\n", p.label, m / b, p.measured.c_str(), p.baseline.c_str(), p.note);
+            std::printf("  %-46s %9.2fx  %10s against %-10s (%s)%s\n", p.label.c_str(), m / b, Duration(m).c_str(), Duration(b).c_str(),
+                        p.baselineText.empty() ? p.baseline.c_str() : p.baselineText.c_str(), p.note.c_str());
         }
     }
 
@@ -193,6 +220,18 @@ private:
         if (auto it = median_.find(name); it != median_.end()) return it->second;
         if (auto it = best_.find(name); it != best_.end()) return it->second;
         return 0;
+    }
+    static std::string Duration(double ns) {
+        char buf[32];
+        if (ns >= 1e9)
+            std::snprintf(buf, sizeof buf, "%.2f s", ns / 1e9);
+        else if (ns >= 1e6)
+            std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
+        else if (ns >= 1e3)
+            std::snprintf(buf, sizeof buf, "%.1f us", ns / 1e3);
+        else
+            std::snprintf(buf, sizeof buf, "%.0f ns", ns);
+        return buf;
     }
     std::map<std::string, double> best_, median_;
 };
@@ -214,12 +253,12 @@ int main(int argc, char** argv) {
                 b.view.Level + 1, b.view.Stage + 1, b.view.Screen, b.markers, b.sheet.Level + 1, b.sheet.Stage + 1);
 
     const size_t sheetBytes = static_cast<size_t>(b.sheetBytes);
-    benchmark::RegisterBenchmark("Memcpy256KiB", [](benchmark::State& s) { Copy(s, 256 * 256 * 4); })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("CopyViewFromCache", CopyViewFromCache)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ComposeStageView", ComposeStageViewWarm)->Arg(255)->Arg(200)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Memcpy1MiB", [](benchmark::State& s) { Copy(s, BlockCacheWidth * BlockSize * 4); })
+    benchmark::RegisterBenchmark("WritePicture/1MiB", [](benchmark::State& s) { WritePicture(s, BlockCacheWidth * BlockSize * 4); })
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("DrawAllBlocksCold", DrawAllBlocksCold)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("MemcpySheet", [sheetBytes](benchmark::State& s) { Copy(s, sheetBytes); })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("WritePicture/Sheet", [sheetBytes](benchmark::State& s) { WritePicture(s, sheetBytes); })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RenderWholeStage", RenderWholeStage)->Unit(benchmark::kMicrosecond);
 
     TRatioReporter reporter;

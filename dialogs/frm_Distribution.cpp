@@ -7,14 +7,25 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEventLoop>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 
 #include "widgets/Prompt.h"
 #include "widgets/UiCommon.h"
 #include "document/Document.h"
 #include "settings/classes_configuration.h"
 #include "rom/Errors.h"
+#include "rom/FileIO.h"
 #include "patches/patch.h"
+
+namespace {
+// A creation shorter than this shows no progress bar: it would only flash.
+constexpr int ProgressDelayMs = 250;
+constexpr int ProgressRefreshMs = 50;
+}  // namespace
 
 TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings, const QString& defaultFolder, QWidget* parent)
     : QDialog(parent), document_(document), defaultFolder_(defaultFolder) {
@@ -38,6 +49,11 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
     cbPatchFormat->addItem("BPS");
     cbPatchFormat->setCurrentIndex(0);
     cbPatchFormat->setToolTip("Follows the output patch's extension, .ips or .bps");
+    prgPatch = new QProgressBar(this);
+    prgPatch->setObjectName("prgPatch");
+    prgPatch->setRange(0, 1000);
+    prgPatch->setTextVisible(false);
+    prgPatch->hide();
     auto* ok = new QPushButton("&OK", this);
     ok->setObjectName("cmdOK");
     ok->setDefault(true);
@@ -62,7 +78,8 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->addWidget(prgPatch, 3, 0, 1, 3);
+    grid->addLayout(buttons, 4, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOriginal, &QPushButton::clicked, this, &TfrmDistribution::cmdOriginalClick);
@@ -72,7 +89,13 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
     connect(cbPatchFormat, &QComboBox::activated, this, &TfrmDistribution::cbPatchFormatChange);
     cbPatchFormat->setCurrentIndex(PatchFormat() == TPatchFormat::BPS ? 1 : 0);
     connect(ok, &QPushButton::clicked, this, &TfrmDistribution::cmdOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Cancel stops a creation under way and leaves the dialog open; otherwise it closes the dialog.
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (busy_)
+            cancel_ = true;
+        else
+            QDialog::reject();
+    });
 }
 
 QString TfrmDistribution::StartFolderFor(const QString& text) const {
@@ -158,11 +181,76 @@ void TfrmDistribution::cmdOKClick() {
         prompt.Message(this, Q(rom->SaveError()) + "\nNo patch was written.");
         return;
     }
+    std::vector<uint8_t> bytes;
+    if (!CreateInTheBackground(PatchFormat(), Std(txtOriginalROM->text()), rom->ROMFileName(), bytes)) return;
     try {
-        CreatePatchFile(PatchFormat(), Std(txtOriginalROM->text()), rom->ROMFileName(), Std(patch));
+        WriteFileAtomically(Std(patch), bytes);
     } catch (const EditorError& e) {
         prompt.Message(this, "The patch could not be written: " + Q(e.what()));
         return;
     }
     accept();
+}
+
+std::vector<uint8_t> TfrmDistribution::MakePatch(TPatchFormat format, const std::string& clean, const std::string& edited,
+                                                 const TPatchProgress& progress) {
+    return CreatePatchOfFiles(format, clean, edited, progress);
+}
+
+bool TfrmDistribution::CreateInTheBackground(TPatchFormat format, const std::string& clean, const std::string& edited,
+                                             std::vector<uint8_t>& patch) {
+    cancel_ = false;
+    permille_ = 0;
+    std::string failure;
+    bool cancelled = false;
+    QThread* worker = QThread::create([&] {
+        try {
+            patch = MakePatch(format, clean, edited, [this](double done) {
+                permille_ = static_cast<int>(done * 1000);
+                return !cancel_;
+            });
+        } catch (const PatchCancelled&) {
+            cancelled = true;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    // Everything but Cancel waits; the window goes on drawing itself and answering.
+    busy_ = true;
+    closeWhenStopped_ = false;
+    const QList<QWidget*> inputs = {txtOriginalROM, cmdOriginal, txtOutputPatch, cmdOutput, cbPatchFormat, findChild<QPushButton*>("cmdOK")};
+    for (QWidget* w : inputs) w->setEnabled(false);
+    QEventLoop loop;
+    QTimer refresh;
+    connect(&refresh, &QTimer::timeout, this, [this] {
+        prgPatch->setValue(permille_);
+        prgPatch->show();
+    });
+    QTimer::singleShot(ProgressDelayMs, &refresh, [&refresh] { refresh.start(ProgressRefreshMs); });
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    refresh.stop();
+    prgPatch->hide();
+    prgPatch->setValue(0);
+    for (QWidget* w : inputs) w->setEnabled(true);
+    busy_ = false;
+    if (closeWhenStopped_) {
+        QDialog::reject();
+        return false;
+    }
+    if (cancelled) return false;
+    if (!failure.empty()) {
+        TPrompter::Current().Message(this, "The patch could not be written: " + Q(failure));
+        return false;
+    }
+    return true;
+}
+
+void TfrmDistribution::reject() {
+    if (!busy_) return QDialog::reject();
+    cancel_ = true;
+    closeWhenStopped_ = true;
 }

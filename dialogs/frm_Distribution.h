@@ -3,10 +3,16 @@
 
 #include <QDialog>
 
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "patches/patch.h"
 
 class QComboBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class TDocument;
 class TEditorConfig;
@@ -32,14 +38,32 @@ public:
     QLineEdit* txtOutputPatch;
     QPushButton* cmdOutput;
     QComboBox* cbPatchFormat;
+    // Shows how far a creation has come once it takes longer than a moment; Cancel then stops it.
+    QProgressBar* prgPatch;
+
+    // Whether a patch is being made.
+    bool Busy() const { return busy_; }
+    // Escape and closing the window: a patch being made is stopped, writing nothing, and the dialog closes
+    // once it has stopped. (The Cancel button stops it and leaves the dialog open.)
+    void reject() override;
 
 protected:
     // The file pickers; a file name, or empty when the user cancelled. Tests answer them directly.
     virtual QString ChooseOpenFile(const QString& title, const QString& folder, const QString& filter);
     virtual QString ChooseSaveFile(const QString& title, const QString& folder, const QString& filter, const QString& suffix);
+    // The patch's bytes, made away from the window's thread: progress is called from there too.
+    virtual std::vector<uint8_t> MakePatch(TPatchFormat format, const std::string& clean, const std::string& edited,
+                                           const TPatchProgress& progress);
 
 private:
     QString StartFolderFor(const QString& text) const;
+    // Makes the patch on another thread while the window goes on answering; false when it was cancelled
+    // or failed (failures are reported).
+    bool CreateInTheBackground(TPatchFormat format, const std::string& clean, const std::string& edited, std::vector<uint8_t>& patch);
     TDocument& document_;
     QString defaultFolder_;
+    bool busy_ = false;
+    bool closeWhenStopped_ = false;
+    std::atomic<bool> cancel_ = false;
+    std::atomic<int> permille_ = 0;
 };

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <limits>
+#include <optional>
 #include <queue>
 
 #include "patches/byte_scan.h"
@@ -49,48 +53,74 @@ int HeaderGrowth(uint32_t len, TAction a) { return HeaderSize(len + 1, a) - Head
 
 // ---------------------------------------------------------------- finding matches
 //
-// Chains of earlier positions with the same hash of the next 4 bytes, over the source (built at once) and
-// over the target (built as the search passes).
+// Where the next bytes were seen before: one slot per hash of them, holding the latest position that went
+// in, with 8 more bits of the hash beside it so that a slot of other bytes is passed over without reading
+// them. About one slot per position, so that the work and the memory per byte stay the same at any size.
 
-constexpr int MaxHashBits = 18;
 constexpr uint32_t NoPos = std::numeric_limits<uint32_t>::max();
+// Positions, plus one, stay below 2^24 (BPSMaxFileSize, less a key), leaving a slot's top byte for the
+// check bits.
+constexpr uint32_t PosMask = 0x00FFFFFF;
+static_assert(BPSMaxFileSize <= PosMask + size_t{1});
+// Keys are this many bytes; a copy shorter than a key rarely pays for its header and offset.
+constexpr size_t KeySize = 6;
+// Hashing reads 8 bytes at a time.
+constexpr size_t KeyRead = 8;
 
-// Chains keyed by the next Width bytes: 4 finds short matches, 16 finds long ones past a crowd of short.
-template <size_t Width>
-class TChains {
+class TIndex {
 public:
-    explicit TChains(size_t size) : bits_(BitsFor(size)), head_(size_t{1} << bits_, NoPos), prev_(size, NoPos) {}
-    // Inside a run of one value only the run's first position goes in: it matches longest, and a chain
+    // Slots start as zeros the system hands over untouched, so a large index costs no clearing pass.
+    explicit TIndex(size_t size) : bits_(BitsFor(size)), slots_(static_cast<uint32_t*>(std::calloc(size_t{1} << bits_, sizeof(uint32_t)))) {
+        if (!slots_) throw std::bad_alloc();
+    }
+    // Inside a run of one value only the run's first position goes in: it matches longest, and slots
     // full of one run's positions would hide every other run.
-    void Insert(const std::vector<uint8_t>& bytes, uint32_t pos) {
-        if (size_t{pos} + Width > bytes.size()) return;
+    void Insert(std::span<const uint8_t> bytes, uint32_t pos) {
+        if (size_t{pos} + KeyRead > bytes.size()) return;
         const uint8_t* p = bytes.data() + pos;
         if (pos > 0 && p[-1] == p[0] && p[0] == p[1] && p[1] == p[2] && p[2] == p[3]) return;
-        uint32_t& h = head_[Hash(p)];
-        prev_[pos] = h;
-        h = pos;
+        const uint64_t h = Hash(p);
+        slots_[Slot(h)] = (pos + 1) | Check(h);
     }
-    uint32_t First(const uint8_t* p) const { return head_[Hash(p)]; }
-    uint32_t Next(uint32_t pos) const { return prev_[pos]; }
+    // The latest position inserted whose next bytes hash as those at p do; NoPos when none.
+    uint32_t Find(std::span<const uint8_t> bytes, size_t at) const {
+        if (at + KeyRead > bytes.size()) return NoPos;
+        const uint64_t h = Hash(bytes.data() + at);
+        const uint32_t s = slots_[Slot(h)];
+        return (s & PosMask) != 0 && (s & ~PosMask) == Check(h) ? (s & PosMask) - 1 : NoPos;
+    }
+
+    // Asks the memory for the slot that Find and Insert will want for position at.
+    void Prefetch(std::span<const uint8_t> bytes, size_t at) const {
+        if (at + KeyRead > bytes.size()) return;
+        const uint32_t* slot = slots_.get() + Slot(Hash(bytes.data() + at));
+#if defined(__x86_64__)
+        // GCC 12 drops a __builtin_prefetch here as dead code.
+        asm volatile("prefetcht0 %0" : : "m"(*slot));
+#else
+        __builtin_prefetch(slot);
+#endif
+    }
 
 private:
-    uint32_t Hash(const uint8_t* p) const {
-        uint64_t h = 0;
-        for (size_t k = 0; k < Width; k += 4) {
-            uint32_t v;
-            std::memcpy(&v, p + k, 4);
-            h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-        }
-        return static_cast<uint32_t>(h >> (64 - bits_));
+    static uint64_t Hash(const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return (v << (64 - 8 * KeySize)) * 0x9E3779B97F4A7C15ull;
     }
-    // About one head per position, within bounds.
+    size_t Slot(uint64_t h) const { return static_cast<size_t>(h >> (64 - bits_)); }
+    uint32_t Check(uint64_t h) const { return static_cast<uint32_t>(h >> (32 - bits_)) & ~PosMask; }
+    // A power of two slots, at most one per position (and at least 256).
     static int BitsFor(size_t size) {
         int bits = 8;
-        while (bits < MaxHashBits && (size_t{1} << bits) < size) ++bits;
+        while (bits < 24 && (size_t{1} << (bits + 1)) <= size) ++bits;
         return bits;
     }
+    struct TFree {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
     int bits_;
-    std::vector<uint32_t> head_, prev_;
+    std::unique_ptr<uint32_t[], TFree> slots_;  // position + 1 (0: empty) and check bits
 };
 
 // ---------------------------------------------------------------- choosing the actions
@@ -100,11 +130,18 @@ private:
 // that goes on over the next byte: a TargetRead, a SourceRead, one SourceCopy and one TargetCopy (each with
 // where it reads from). An action's cost is its header and offset bytes, plus one byte per stored byte; the
 // offsets of copies are relative to where the last copy ended, so every state carries both read positions of
-// the way that reached it. Copies start from the positions the hash chains offer and from the ends of the
-// last copies; inside a long match we stop asking the chains.
+// the way that reached it. Copies start from the positions the indexes offer and from the ends of the last
+// copies; inside a long match we stop asking the indexes.
+//
+// The search runs over windows of the target: each window is searched a little past its end, and the
+// actions up to the last one that starts inside it are kept, so that a decision near the end still sees
+// what follows. The memory for the way back is one window's, whatever the size of the files.
 
 struct TPath {
     int64_t SourceRel = 0, TargetRel = 0;
+    // Source position less target position where the last SourceCopy ended: past a few changed bytes,
+    // data that moved as a whole goes on at the same distance.
+    int64_t SourceShift = 0;
 };
 
 struct TRun {
@@ -123,6 +160,12 @@ struct TBack {
     TAction Kind = TargetRead;
 };
 
+// An action under way, and how many bytes it has written so far.
+struct TOpen {
+    TBack Action;
+    uint32_t Len;
+};
+
 // A copy used to the end of its match, waiting for the search to reach that end.
 struct TArrival {
     uint32_t End;
@@ -132,54 +175,152 @@ struct TArrival {
     bool operator<(const TArrival& o) const { return End > o.End; }  // earliest end on top
 };
 
-constexpr int SourceChainDepth = 32, TargetChainDepth = 16, LongChainDepth = 16;
 constexpr size_t LongMatch = 64;
-// Inside a copy whose match goes on this far, the chains are not asked.
+// Inside a copy whose match goes on this far, the indexes are not asked.
 constexpr size_t SkipInsideCopy = 256;
 // Inside bytes equal at the same offset, copies are looked for only this close to the run's end.
 constexpr size_t EqualLookahead = 8;
-// A match this long ends the walk along a chain; matches are measured up to MaxMatch (a longer one goes on
-// as a copy from where it ended).
-constexpr size_t NiceMatch = 256, MaxMatch = 4096;
+// Matches are measured up to MaxMatch (a longer one goes on as a copy from where it ended).
+constexpr size_t MaxMatch = 4096;
+// Windows of the search, and how far past its end each is searched.
+constexpr size_t Window = 64 * 1024, Lookahead = 8 * 1024;
+constexpr size_t PrefetchDistance = 16;
+
+// The read positions after action a, ending at end, from those before it.
+TPath After(TPath path, const TBack& a, size_t end) {
+    const int64_t len = static_cast<int64_t>(end) - a.Start;
+    if (a.Kind == SourceCopy) path = {int64_t{a.From} + len, path.TargetRel, int64_t{a.From} - a.Start};
+    if (a.Kind == TargetCopy) path.TargetRel = int64_t{a.From} + len;
+    return path;
+}
+
+// Writes the actions kept, in order, as the patch's bytes.
+class TActionWriter {
+public:
+    TActionWriter(std::vector<uint8_t>& out, std::span<const uint8_t> target) : out_(out), t_(target) {}
+    void Put(const TBack& a, size_t end) {
+        PutBPSNumber(out_, ((uint64_t{end - a.Start} - 1) << 2) | a.Kind);
+        if (a.Kind == TargetRead) out_.insert(out_.end(), t_.begin() + a.Start, t_.begin() + static_cast<std::ptrdiff_t>(end));
+        if (a.Kind == SourceCopy) PutBPSNumber(out_, SignedOffset(int64_t{a.From} - path_.SourceRel));
+        if (a.Kind == TargetCopy) PutBPSNumber(out_, SignedOffset(int64_t{a.From} - path_.TargetRel));
+        path_ = After(path_, a, end);
+    }
+    // Where the next copies' offsets count from.
+    const TPath& Path() const { return path_; }
+
+private:
+    std::vector<uint8_t>& out_;
+    std::span<const uint8_t> t_;
+    TPath path_;
+};
 
 class TParser {
 public:
-    TParser(const std::vector<uint8_t>& source, const std::vector<uint8_t>& target)
-        : s_(source), t_(target), source4_(source.size()), source16_(source.size()), target4_(target.size()), target16_(target.size()),
-          back_(target.size() + 1) {
-        for (uint32_t p = 0; p + 4 <= s_.size(); ++p) {
-            source4_.Insert(s_, p);
-            source16_.Insert(s_, p);
+    TParser(std::span<const uint8_t> source, std::span<const uint8_t> target, const TPatchProgress& progress)
+        : s_(source), t_(target), progress_(progress), sourceIndex_(source.size()), targetIndex_(target.size()),
+          back_(std::min(target.size(), Window + Lookahead) + 1) {
+        constexpr uint32_t Step = 1u << 20;
+        for (uint32_t p = 0; p < s_.size(); ++p) {
+            if (p % Step == Step - 1) Report(p, 0);
+            sourceIndex_.Insert(s_, p);
         }
     }
 
-    std::vector<TBack> Run() {
+    void Run(TActionWriter& out) {
         const size_t n = t_.size();
+        std::vector<std::pair<TBack, size_t>> chosen;  // actions and their ends
+        // An action that reached the end of the last window, not written yet: the next window may go on
+        // with it, so that a window's end costs no header.
+        std::optional<TOpen> open;
+        for (size_t a = 0; a < n;) {
+            Report(s_.size(), a);
+            const size_t e = n - a <= Window + Lookahead ? n : a + Window + Lookahead;
+            Search(a, e, out.Path(), open);
+            chosen.clear();
+            size_t j = e;
+            while (j > a) {
+                const TBack& back = back_[j - a];
+                chosen.push_back({back, j});
+                if (back.Start < a) break;  // the open action, gone on
+                j = back.Start;
+            }
+            if (j == a && open) chosen.push_back({open->Action, a});  // the open action, ended where it stood
+            std::reverse(chosen.begin(), chosen.end());
+            open.reset();
+            // Up to the last action that starts inside the window; an action that covers the whole window
+            // is written when it ends before the search's end, and stays open when it reaches it.
+            size_t cut = e;
+            if (e < n) {
+                cut = a;
+                for (const auto& [action, end] : chosen)
+                    if (action.Start > a && action.Start <= a + Window) cut = action.Start;
+                if (cut == a) {
+                    cut = chosen.front().second;
+                    if (cut == e) open = TOpen{chosen.front().first, static_cast<uint32_t>(e - chosen.front().first.Start)};
+                }
+            }
+            if (!open)
+                for (const auto& [action, end] : chosen) {
+                    if (end > cut) break;
+                    out.Put(action, end);
+                }
+            a = cut;
+        }
+    }
+
+private:
+    // Indexing a byte of the source takes about a quarter of the time of searching a byte of the target.
+    void Report(size_t indexed, size_t searched) const {
+        const double all = static_cast<double>(s_.size()) + 4.0 * static_cast<double>(t_.size());
+        ReportPatchProgress(progress_, (static_cast<double>(indexed) + 4.0 * static_cast<double>(searched)) / std::max(all, 1.0));
+    }
+
+    // The cheapest actions for [a, e), from a state where everything before a is written, or all but an
+    // open action, and the read positions before it are path; leaves the way back in back_.
+    void Search(size_t a, size_t e, const TPath& path, const std::optional<TOpen>& open) {
         TRun lit, sr, sc, tc;
         int64_t best = 0;
-        TPath bestPath;
-        size_t equalEnd = 0;  // end of the run of equal bytes at the same offset that holds j
-        for (size_t j = 0; j <= n; ++j) {
+        TPath bestPath = path;
+        if (open) {
+            // Ended here or going on, for the same cost so far.
+            const TBack& o = open->Action;
+            const TRun r = {0, open->Len, o.Start, o.From, int64_t{o.From} + open->Len, static_cast<int64_t>(a), path};
+            (o.Kind == TargetRead ? lit : o.Kind == SourceRead ? sr : o.Kind == SourceCopy ? sc : tc) = r;
+            bestPath = After(path, o, a);
+        }
+        size_t equalEnd = a;  // end of the run of equal bytes at the same offset that holds j
+        size_t longUntil = 0;
+        arrivals_ = {};
+        runEnd_ = 0;
+        end_ = e;
+        for (size_t j = a; j <= e; ++j) {
+            TBack& back = back_[j - a];
             // Everything before j written: the cheapest action that ends here.
-            if (j > 0) {
+            if (j > a) {
                 best = std::numeric_limits<int64_t>::max();
                 auto end = [&](const TRun& r, TAction kind, const TPath& after) {
                     if (!r.Valid() || r.Cost >= best) return;
                     best = r.Cost;
                     bestPath = after;
-                    back_[j] = {r.Start, static_cast<uint32_t>(r.From), kind};
+                    back = {r.Start, static_cast<uint32_t>(r.From), kind};
                 };
                 end(sr, SourceRead, sr.Path);
-                end(sc, SourceCopy, {sc.Next, sc.Path.TargetRel});
-                end(tc, TargetCopy, {tc.Path.SourceRel, tc.Next});
+                end(sc, SourceCopy, {sc.Next, sc.Path.TargetRel, sc.From - sc.Start});
+                end(tc, TargetCopy, {tc.Path.SourceRel, tc.Next, tc.Path.SourceShift});
                 end(lit, TargetRead, lit.Path);
                 while (!arrivals_.empty() && arrivals_.top().End == j) {
-                    const TArrival& a = arrivals_.top();
-                    if (a.Cost < best) best = a.Cost, bestPath = a.After, back_[j] = a.Back;
+                    const TArrival& v = arrivals_.top();
+                    if (v.Cost < best) best = v.Cost, bestPath = v.After, back = v.Back;
                     arrivals_.pop();
                 }
             }
-            if (j == n) break;
+            if (j == e) break;
+            // The slots for a few positions on are far apart in large files: ask for them early, unless a
+            // long match will still hold there and they will not be asked.
+            if (j + PrefetchDistance >= longUntil) {
+                sourceIndex_.Prefetch(t_, j + PrefetchDistance);
+                targetIndex_.Prefetch(t_, j + PrefetchDistance);
+            }
             // Literal bytes.
             TRun nl;
             if (lit.Valid()) nl = {lit.Cost + 1 + HeaderGrowth(lit.Len, TargetRead), lit.Len + 1, lit.Start, 0, 0, 0, lit.Path};
@@ -187,7 +328,7 @@ public:
             lit = nl;
 
             // Bytes equal to the source's at the same offset.
-            if (j >= equalEnd) equalEnd = j < s_.size() ? j + SameLength(s_.data() + j, t_.data() + j, std::min(s_.size(), n) - j) : j;
+            if (j >= equalEnd) equalEnd = j < s_.size() ? j + SameLength(s_.data() + j, t_.data() + j, std::min(s_.size(), e) - j) : j;
             if (j < equalEnd) {
                 TRun ns;
                 if (sr.Valid()) ns = {sr.Cost + HeaderGrowth(sr.Len, SourceRead), sr.Len + 1, sr.Start, 0, 0, 0, sr.Path};
@@ -202,20 +343,19 @@ public:
                                      (tc.Valid() && tc.MatchEnd >= static_cast<int64_t>(j + SkipInsideCopy));
             sc = StepCopy(sc, SourceCopy, j, best, bestPath, inLongMatch);
             tc = StepCopy(tc, TargetCopy, j, best, bestPath, inLongMatch);
-            target4_.Insert(t_, static_cast<uint32_t>(j));
-            target16_.Insert(t_, static_cast<uint32_t>(j));
+            // Positions before this are inside a long match, as far as is known now.
+            longUntil = std::max<size_t>(equalEnd > EqualLookahead ? equalEnd - EqualLookahead : 0, longUntil);
+            for (const TRun* r : {&sc, &tc})
+                if (r->Valid() && r->MatchEnd > static_cast<int64_t>(SkipInsideCopy))
+                    longUntil = std::max(longUntil, static_cast<size_t>(r->MatchEnd) - SkipInsideCopy);
+            if (!inLongMatch || j % 8 == 0) targetIndex_.Insert(t_, static_cast<uint32_t>(j));
         }
-        std::vector<TBack> actions;
-        for (size_t j = n; j > 0; j = back_[j].Start) actions.push_back(back_[j]);
-        std::reverse(actions.begin(), actions.end());
-        return actions;
     }
 
-private:
     // The copy state over byte j: the one under way if it still matches, or a new one from best.
     TRun StepCopy(const TRun& cur, TAction kind, size_t j, int64_t best, const TPath& bestPath, bool inLongMatch) {
         const bool fromSource = kind == SourceCopy;
-        const std::vector<uint8_t>& dict = fromSource ? s_ : t_;
+        const std::span<const uint8_t> dict = fromSource ? s_ : t_;
         const size_t dictEnd = fromSource ? s_.size() : j;  // a TargetCopy reads only what is written
         const size_t n = t_.size();
         TRun next;
@@ -245,12 +385,14 @@ private:
             }
             next = {cost, 1, static_cast<uint32_t>(j), static_cast<int64_t>(from), static_cast<int64_t>(from) + 1, end, bestPath};
         };
-        // A copy taken to the end of its match, whichever copy the state above goes on with.
+        // A copy taken to the end of its match (or of the window), whichever copy the state above goes on with.
         auto arrive = [&](size_t from, size_t len) {
+            len = std::min(len, end_ - j);
             if (len < 4) return;
             const int64_t cost = best + HeaderSize(static_cast<uint32_t>(len), kind) + NumberSize(SignedOffset(static_cast<int64_t>(from) - rel));
             TPath after = bestPath;
             (fromSource ? after.SourceRel : after.TargetRel) = static_cast<int64_t>(from + len);
+            if (fromSource) after.SourceShift = static_cast<int64_t>(from) - static_cast<int64_t>(j);
             arrivals_.push({static_cast<uint32_t>(j + len), cost, {static_cast<uint32_t>(j), static_cast<uint32_t>(from), kind}, after});
         };
         // A run of one value repeats the byte before it: always worth a look, and cheap.
@@ -258,7 +400,7 @@ private:
             const bool fresh = runEnd_ <= j;
             if (fresh) {
                 runEnd_ = j;
-                while (runEnd_ < n && t_[runEnd_] == t_[j - 1]) ++runEnd_;
+                while (runEnd_ < end_ && t_[runEnd_] == t_[j - 1]) ++runEnd_;
             }
             const size_t len = runEnd_ - j;
             offer(j - 1, len);
@@ -272,38 +414,29 @@ private:
             offer(static_cast<size_t>(rel), len);
             arrive(static_cast<size_t>(rel), len);
         }
-        if (j + 4 > n) return next;
-        // The longest matches the chains know of: long keys first, then short ones.
-        size_t bestLen = 3;
-        auto walk = [&](const auto& chains, int depth) {
-            for (uint32_t p = chains.First(t_.data() + j); p != NoPos && depth-- > 0; p = chains.Next(p)) {
-                if (p >= dictEnd) continue;
-                const size_t limit = std::min(fromSource ? std::min(s_.size() - p, n - j) : n - j, MaxMatch);
-                // Only a longer match is of use: look at the byte that would make it longer first.
-                if (bestLen >= limit || dict[p + bestLen] != t_[j + bestLen]) continue;
-                const size_t len = SameLength(dict.data() + p, t_.data() + j, limit);
-                if (len > bestLen) {
-                    bestLen = len;
-                    offer(p, len);
-                    arrive(p, len);
-                    if (len >= NiceMatch) return;
-                }
-            }
+        auto probe = [&](int64_t p) {
+            if (p < 0 || static_cast<size_t>(p) >= dictEnd || p == rel) return;
+            const size_t from = static_cast<size_t>(p);
+            const size_t limit = std::min(fromSource ? std::min(s_.size() - from, n - j) : n - j, MaxMatch);
+            const size_t len = SameLength(dict.data() + from, t_.data() + j, limit);
+            if (len < 4) return;
+            offer(from, len);
+            arrive(from, len);
         };
-        if (j + 16 <= n) walk(fromSource ? source16_ : target16_, LongChainDepth);
-        if (bestLen < 16) walk(fromSource ? source4_ : target4_, fromSource ? SourceChainDepth : TargetChainDepth);
+        // At the distance of the last source copy, then what the index knows of.
+        if (fromSource) probe(static_cast<int64_t>(j) + bestPath.SourceShift);
+        const uint32_t p = (fromSource ? sourceIndex_ : targetIndex_).Find(t_, j);
+        if (p != NoPos && !(fromSource && p == j + bestPath.SourceShift)) probe(p);
         return next;
     }
 
-    const std::vector<uint8_t>& s_;
-    const std::vector<uint8_t>& t_;
-    TChains<4> source4_;
-    TChains<16> source16_;
-    TChains<4> target4_;
-    TChains<16> target16_;
-    std::vector<TBack> back_;
+    std::span<const uint8_t> s_, t_;
+    const TPatchProgress& progress_;
+    TIndex sourceIndex_, targetIndex_;
+    std::vector<TBack> back_;  // per position of the window searched
     std::priority_queue<TArrival> arrivals_;
     size_t runEnd_ = 0;  // end of the run of equal target bytes last measured
+    size_t end_ = 0;     // end of the window searched
 };
 
 std::string Hex8(uint32_t v) {
@@ -388,37 +521,26 @@ void PutBPSNumber(std::vector<uint8_t>& out, uint64_t v) {
     }
 }
 
-std::vector<uint8_t> CreateBPS(const std::vector<uint8_t>& source, const std::vector<uint8_t>& target) {
+std::vector<uint8_t> CreateBPS(const std::vector<uint8_t>& source, const std::vector<uint8_t>& target, const TPatchProgress& progress) {
+    return CreateBPS(std::span<const uint8_t>(source), std::span<const uint8_t>(target), progress);
+}
+
+std::vector<uint8_t> CreateBPS(std::span<const uint8_t> source, std::span<const uint8_t> target, const TPatchProgress& progress) {
     if (source.size() > BPSMaxFileSize || target.size() > BPSMaxFileSize)
         throw EditorError("A BPS patch cannot describe files larger than 16 MiB here.");
-    const std::vector<TBack> actions = TParser(source, target).Run();
-
     std::vector<uint8_t> out = {'B', 'P', 'S', '1'};
+    // Room for the target stored whole with a header for each window, which the search does not exceed
+    // unless copies cut across windows cost more: the patch is then not moved while it grows.
+    out.reserve(target.size() + 8 * (target.size() / Window + 1) + 64);
     PutBPSNumber(out, source.size());
     PutBPSNumber(out, target.size());
     PutBPSNumber(out, 0);  // no metadata
-    int64_t sourceRel = 0, targetRel = 0;
-    for (size_t k = 0; k < actions.size(); ++k) {
-        const TBack& a = actions[k];
-        const size_t end = k + 1 < actions.size() ? actions[k + 1].Start : target.size();
-        const uint64_t len = end - a.Start;
-        PutBPSNumber(out, ((len - 1) << 2) | a.Kind);
-        switch (a.Kind) {
-        case SourceRead: break;
-        case TargetRead: out.insert(out.end(), target.begin() + a.Start, target.begin() + static_cast<std::ptrdiff_t>(end)); break;
-        case SourceCopy:
-            PutBPSNumber(out, SignedOffset(static_cast<int64_t>(a.From) - sourceRel));
-            sourceRel = static_cast<int64_t>(a.From + len);
-            break;
-        case TargetCopy:
-            PutBPSNumber(out, SignedOffset(static_cast<int64_t>(a.From) - targetRel));
-            targetRel = static_cast<int64_t>(a.From + len);
-            break;
-        }
-    }
-    PutCrc(out, CRC32(source));
-    PutCrc(out, CRC32(target));
+    TActionWriter writer(out, target);
+    TParser(source, target, progress).Run(writer);
+    PutCrc(out, Crc(source.data(), source.size()));
+    PutCrc(out, Crc(target.data(), target.size()));
     PutCrc(out, Crc(out.data(), out.size()));
+    ReportPatchProgress(progress, 1.0);
     return out;
 }
 

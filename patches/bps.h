@@ -9,8 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "patches/patch_progress.h"
 
 // Patches describe files up to this size, as IPS patches do.
 constexpr size_t BPSMaxFileSize = size_t{1} << 24;
@@ -21,8 +24,10 @@ uint32_t CRC32(const std::vector<uint8_t>& bytes);
 // Appends a number in the format's variable-length encoding.
 void PutBPSNumber(std::vector<uint8_t>& out, uint64_t v);
 
-// A small patch that turns source into target. Throws EditorError when either is larger than BPSMaxFileSize.
-std::vector<uint8_t> CreateBPS(const std::vector<uint8_t>& source, const std::vector<uint8_t>& target);
+// A small patch that turns source into target, in time and memory that grow with the files' sizes and no
+// faster. Throws EditorError when either is larger than BPSMaxFileSize, PatchCancelled when progress says so.
+std::vector<uint8_t> CreateBPS(const std::vector<uint8_t>& source, const std::vector<uint8_t>& target, const TPatchProgress& progress = {});
+std::vector<uint8_t> CreateBPS(std::span<const uint8_t> source, std::span<const uint8_t> target, const TPatchProgress& progress = {});
 
 struct TBPSHeader {
     uint64_t SourceSize = 0, TargetSize = 0;

@@ -41,6 +41,106 @@ bool PlainIsBest(std::span<const uint8_t> edited, size_t first, size_t last) {
     return true;
 }
 
+using TRuns = std::vector<std::pair<size_t, size_t>>;
+
+// Gaps of this many unchanged bytes or more between changed runs are left out of plain records: leaving
+// one out costs 5 for the next record's header, as taking it in does.
+constexpr size_t PlainGap = 5;
+
+// Where a cluster needs the search, as ranges [from, to) of its changed runs: around each place where 4
+// equal edited bytes follow each other, as far as a record reaches either way, and around the "EOF"
+// offset. Elsewhere plain records alone make the cheapest patch, as in PlainIsBest: an RLE record on top
+// covers at most 3 bytes there for 8, which a plain record does for no more; and a bottom record that
+// reaches no such place shows only in gaps of at most 3 of its value between the records over it, which
+// merging those records covers for less than the 5 a gap costs, and at its two ends, which widening the
+// records beside them covers for at most 6, less than its 8. A range ends where the gap to the next run
+// is PlainGap or more when there is such a gap near, so that no plain record is cut where it would have
+// gone on; otherwise a record is cut there for at most 5 bytes more.
+TRuns SearchZones(const TRuns& runs, std::span<const uint8_t> edited, size_t from, size_t to) {
+    constexpr size_t Reach = IPSMaxRecordLength + 8, EOFReach = 64, LookForGap = 4096;
+    const size_t first = runs[from].first, last = runs[to - 1].second;
+    std::vector<std::pair<size_t, size_t>> spans;  // of bytes
+    auto add = [&](size_t lo, size_t hi) {
+        lo = std::max(lo, first), hi = std::min(hi, last);
+        if (!spans.empty() && lo <= spans.back().second)
+            spans.back().second = std::max(spans.back().second, hi);
+        else
+            spans.push_back({lo, hi});
+    };
+    const uint8_t* e = edited.data();
+    bool eofDone = !(first <= IPSEOFOffset + EOFReach && last + EOFReach >= IPSEOFOffset);
+    for (size_t i = first + 3; i < last; ++i) {
+        if (!eofDone && i + EOFReach >= IPSEOFOffset) {
+            add(IPSEOFOffset > EOFReach ? IPSEOFOffset - EOFReach : 0, IPSEOFOffset + EOFReach);
+            eofDone = true;
+        }
+        if (e[i] == e[i - 1] && e[i] == e[i - 2] && e[i] == e[i - 3]) add(i - 3 > Reach ? i - 3 - Reach : 0, i + 1 + Reach);
+    }
+    if (!eofDone) add(IPSEOFOffset > EOFReach ? IPSEOFOffset - EOFReach : 0, IPSEOFOffset + EOFReach);
+    TRuns zones;
+    auto gapBefore = [&](size_t k) { return runs[k].first - runs[k - 1].second; };
+    for (const auto& [lo, hi] : spans) {
+        if (lo >= hi) continue;
+        // The runs that reach into [lo, hi), then out to a wide gap if one is near.
+        size_t a = static_cast<size_t>(std::partition_point(runs.begin() + from, runs.begin() + to, [&](const auto& r) { return r.second <= lo; }) - runs.begin());
+        size_t b = static_cast<size_t>(std::partition_point(runs.begin() + a, runs.begin() + to, [&](const auto& r) { return r.first < hi; }) - runs.begin());
+        for (size_t k = a, n = 0; k > from && n < LookForGap; --k, ++n)
+            if (gapBefore(k) >= PlainGap) {
+                a = k;
+                break;
+            }
+        for (size_t k = b, n = 0; k < to && n < LookForGap; ++k, ++n)
+            if (gapBefore(k) >= PlainGap) {
+                b = k;
+                break;
+            }
+        if (a >= b) continue;
+        if (!zones.empty() && a <= zones.back().second)
+            zones.back().second = std::max(zones.back().second, b);
+        else
+            zones.push_back({a, b});
+    }
+    return zones;
+}
+
+// Plain records over the changed runs [from, to), whose gaps are shorter than PlainGap, when they span more
+// than a record can hold. Each record reaches as far as it may and ends at the last gap before there, left
+// out (one byte saved or more); with no gap near the limit, it ends at the limit.
+void PlainRecordsOfLongSpan(const TRuns& runs, size_t from, size_t to, std::vector<TIPSFound>& found) {
+    constexpr size_t NearLimit = 1024;
+    const size_t last = runs[to - 1].second;
+    size_t start = runs[from].first;
+    size_t next = from + 1;  // the first run after the gap last looked at
+    while (last - start > IPSMaxRecordLength) {
+        const size_t limit = start + IPSMaxRecordLength;
+        while (next < to && runs[next].first <= limit) ++next;
+        // The gap before the last run that starts within the limit, if it lies after start and near the limit.
+        const size_t k = next - 1;
+        if (k > from && runs[k - 1].second > start && runs[k - 1].second + NearLimit >= limit) {
+            found.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(runs[k - 1].second - start), false, 0});
+            start = runs[k].first;
+        } else {
+            found.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(IPSMaxRecordLength), false, 0});
+            start = limit;
+        }
+    }
+    found.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(last - start), false, 0});
+}
+
+// The cheapest plain records over the changed runs [from, to) of a cluster.
+void PlainRecords(const TRuns& runs, size_t from, size_t to, std::vector<TIPSFound>& found) {
+    for (size_t r = from; r < to;) {
+        size_t s = r + 1;
+        while (s < to && runs[s].first - runs[s - 1].second < PlainGap) ++s;
+        const size_t first = runs[r].first, last = runs[s - 1].second;
+        if (last - first <= IPSMaxRecordLength)
+            found.push_back({static_cast<uint32_t>(first), static_cast<uint32_t>(last - first), false, 0});
+        else
+            PlainRecordsOfLongSpan(runs, r, s, found);
+        r = s;
+    }
+}
+
 void PutOffset(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v >> 16));
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -78,11 +178,11 @@ std::string Hex(uint64_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited) {
-    return CreateIPS(std::span<const uint8_t>(clean), std::span<const uint8_t>(edited));
+std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited, const TPatchProgress& progress) {
+    return CreateIPS(std::span<const uint8_t>(clean), std::span<const uint8_t>(edited), progress);
 }
 
-std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited) {
+std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited, const TPatchProgress& progress) {
     if (clean.size() > IPSMaxFileSize || edited.size() > IPSMaxFileSize)
         throw EditorError("An IPS patch cannot describe files larger than 16 MiB.");
     const size_t len = edited.size(), common = std::min(clean.size(), len);
@@ -102,10 +202,22 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
     }
 
     std::vector<uint8_t> out = {'P', 'A', 'T', 'C', 'H'};
+    // Room for the edited file whole with a record header every 64 KiB: a patch seldom needs more, and the
+    // room it does not use is never touched.
+    out.reserve(len + len / 8192 + 64);
     auto put = [&](const TIPSFound& f) { PutRecord(out, f.Offset, f.Length, f.RLE, f.Value, edited.data() + f.Offset, f.Length); };
     std::vector<TIPSFound> bottom, top;
     TIPSClusterSearch search(clean, edited);
+    // Progress by the position reached, every 256 KiB: the search's work follows the changed bytes, which
+    // gather where they will.
+    constexpr size_t ReportEvery = size_t{1} << 18;
+    size_t reported = 0;
+    ReportPatchProgress(progress, 0.0);
     for (size_t r = 0; r < runs.size();) {
+        if (runs[r].first >= reported + ReportEvery) {
+            reported = runs[r].first - runs[r].first % ReportEvery;
+            ReportPatchProgress(progress, static_cast<double>(reported) / static_cast<double>(len));
+        }
         size_t s = r;
         while (s + 1 < runs.size()) {
             const size_t a = runs[s].second, b = runs[s + 1].first;
@@ -115,22 +227,38 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
         }
         const size_t first = runs[r].first, last = runs[s].second;
         const bool single = s == r;
+        const size_t from = r;
         r = s + 1;
         if (single && PlainIsBest(edited, first, last)) {
             const bool rle = last - first > 3 && FirstNot(edited.data(), first, last, edited[first]) == last;
             put(TIPSFound{static_cast<uint32_t>(first), static_cast<uint32_t>(last - first), rle, edited[first]});
             continue;
         }
-        // One position earlier, so that a first change at the "EOF" offset can start a record before it.
-        search.Solve(first > 0 ? first - 1 : 0, last, bottom, top);
-        // Records of one cluster stay together: each cluster's bottom layer before its top layer.
-        for (const TIPSFound& f : bottom) put(f);
-        for (const TIPSFound& f : top) put(f);
-        bottom.clear();
-        top.clear();
+        // The search where runs of equal bytes or the "EOF" offset ask for it, plain records in one pass
+        // elsewhere (heavy rewrites are mostly such).
+        const TRuns zones = SearchZones(runs, edited, from, r);
+        size_t done = from;
+        auto plain = [&](size_t to) {
+            if (done < to) PlainRecords(runs, done, to, top);
+            for (const TIPSFound& f : top) put(f);
+            top.clear();
+        };
+        for (const auto& [a, b] : zones) {
+            plain(a);
+            // One position earlier, so that a first change at the "EOF" offset can start a record before it.
+            search.Solve(runs[a].first > 0 ? runs[a].first - 1 : 0, runs[b - 1].second, bottom, top);
+            // Records of one search stay together: its bottom layer before its top layer.
+            for (const TIPSFound& f : bottom) put(f);
+            for (const TIPSFound& f : top) put(f);
+            bottom.clear();
+            top.clear();
+            done = b;
+        }
+        plain(r);
     }
     out.insert(out.end(), {'E', 'O', 'F'});
     if (len < clean.size()) PutOffset(out, static_cast<uint32_t>(len));
+    ReportPatchProgress(progress, 1.0);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "patches/ips_format.h"
+#include "patches/patch_progress.h"
 
 // A patch file is read up to this size: records for every byte of a 16 MiB file, written over each
 // other four times, fit in it.
@@ -34,9 +35,9 @@ struct TIPSPatch {
 
 
 // The smallest patch we can find that turns clean into edited (see ips_search.cpp for the cost model).
-// Throws EditorError when either file is larger than IPSMaxFileSize.
-std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited);
-std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited);
+// Throws EditorError when either file is larger than IPSMaxFileSize, PatchCancelled when progress says so.
+std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited, const TPatchProgress& progress = {});
+std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited, const TPatchProgress& progress = {});
 
 // The records of a patch. Throws EditorError when the bytes are not a well-formed IPS patch; name, when
 // given, is the patch's file name for the message.

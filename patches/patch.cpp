@@ -32,8 +32,9 @@ std::optional<TPatchFormat> PatchFormatOf(const std::vector<uint8_t>& patch) {
 const char* PatchFormatName(TPatchFormat format) { return format == TPatchFormat::BPS ? "BPS" : "IPS"; }
 const char* PatchExtension(TPatchFormat format) { return format == TPatchFormat::BPS ? ".bps" : ".ips"; }
 
-std::vector<uint8_t> CreatePatch(TPatchFormat format, const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited) {
-    return format == TPatchFormat::BPS ? CreateBPS(clean, edited) : CreateIPS(clean, edited);
+std::vector<uint8_t> CreatePatch(TPatchFormat format, const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited,
+                                 const TPatchProgress& progress) {
+    return format == TPatchFormat::BPS ? CreateBPS(clean, edited, progress) : CreateIPS(clean, edited, progress);
 }
 
 std::vector<uint8_t> ApplyPatch(const std::vector<uint8_t>& patch, const std::vector<uint8_t>& input, const std::string& name) {
@@ -45,11 +46,17 @@ std::vector<uint8_t> ApplyPatch(const std::vector<uint8_t>& patch, const std::ve
     return ApplyIPS(ParseIPS(patch, name), input, name);
 }
 
-void CreatePatchFile(TPatchFormat format, const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath) {
-    if (format == TPatchFormat::IPS) return CreateIPSFile(cleanPath, editedPath, patchPath);
-    const std::vector<uint8_t> clean = ReadRegularFile(cleanPath);
-    const std::vector<uint8_t> edited = ReadRegularFile(editedPath);
-    WriteFileAtomically(patchPath, CreatePatch(format, clean, edited));
+std::vector<uint8_t> CreatePatchOfFiles(TPatchFormat format, const std::string& cleanPath, const std::string& editedPath,
+                                        const TPatchProgress& progress) {
+    // Only scanned: read without clearing the memory first.
+    const TFileBytes clean = ReadRegularFileBytes(cleanPath);
+    const TFileBytes edited = ReadRegularFileBytes(editedPath);
+    return format == TPatchFormat::BPS ? CreateBPS(clean.Bytes(), edited.Bytes(), progress) : CreateIPS(clean.Bytes(), edited.Bytes(), progress);
+}
+
+void CreatePatchFile(TPatchFormat format, const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath,
+                     const TPatchProgress& progress) {
+    WriteFileAtomically(patchPath, CreatePatchOfFiles(format, cleanPath, editedPath, progress));
 }
 
 void ApplyPatchFile(const std::string& patchPath, const std::string& inPath, const std::string& outPath) {

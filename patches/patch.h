@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "patches/patch_progress.h"
+
 enum class TPatchFormat { IPS, BPS };
 
 // The format a file name asks for by its extension (".ips", ".bps", any case); none for other names.
@@ -19,13 +21,20 @@ std::optional<TPatchFormat> PatchFormatOf(const std::vector<uint8_t>& patch);
 const char* PatchFormatName(TPatchFormat format);  // "IPS", "BPS"
 const char* PatchExtension(TPatchFormat format);   // ".ips", ".bps"
 
-// A patch that turns clean into edited. Throws EditorError (files over 16 MiB).
-std::vector<uint8_t> CreatePatch(TPatchFormat format, const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited);
+// A patch that turns clean into edited. Throws EditorError (files over 16 MiB), or PatchCancelled when
+// progress says so.
+std::vector<uint8_t> CreatePatch(TPatchFormat format, const std::vector<uint8_t>& clean, const std::vector<uint8_t>& edited,
+                                 const TPatchProgress& progress = {});
 // input with the patch applied, in the patch's own format; throws EditorError with the reason when the patch
 // is not well formed or, for BPS, not for this input. name, when given, names the patch in messages.
 std::vector<uint8_t> ApplyPatch(const std::vector<uint8_t>& patch, const std::vector<uint8_t>& input, const std::string& name = "");
 
 // The same on files. The output is written whole (temporary file and rename) or not at all, and only after
 // every check passed; failures throw EditorError with a message for the user.
-void CreatePatchFile(TPatchFormat format, const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath);
+void CreatePatchFile(TPatchFormat format, const std::string& cleanPath, const std::string& editedPath, const std::string& patchPath,
+                     const TPatchProgress& progress = {});
+// The patch of two files, read whole, without writing it: for a caller that writes it only when nobody
+// cancelled in the meantime.
+std::vector<uint8_t> CreatePatchOfFiles(TPatchFormat format, const std::string& cleanPath, const std::string& editedPath,
+                                        const TPatchProgress& progress = {});
 void ApplyPatchFile(const std::string& patchPath, const std::string& inPath, const std::string& outPath);

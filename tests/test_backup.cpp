@@ -193,14 +193,23 @@ TEST(Backup, FailuresAreReportedAndLeaveNoArchive) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadFileBytes(broken), Bytes(junk.begin(), junk.end()));
 
-    // A folder we may not write into.
+    // The archive's name taken by a folder: refused, the folder left as it was.
+    fs::create_directories(dir.File("Backups3/" + BackupArchiveName(when)));
+    error.clear();
+    EXPECT_FALSE(BackupROM(rom, dir.File("Backups3"), when, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(dir.File("Backups3/" + BackupArchiveName(when))));
+    EXPECT_TRUE(fs::is_empty(dir.File("Backups3/" + BackupArchiveName(when))));
+
+    // A folder we may not write into, for root too (see AsUnprivilegedUser).
     fs::create_directories(dir.File("Locked"));
     ::chmod(dir.File("Locked").c_str(), 0555);
-    if (::access(dir.File("Locked").c_str(), W_OK) != 0) {  // root writes anywhere
-        error.clear();
-        EXPECT_FALSE(BackupROM(rom, dir.File("Locked"), when, error));
-        EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(fs::is_empty(dir.File("Locked")));
-    }
+    const int found = AsUnprivilegedUser([&] {
+        std::string why;
+        if (BackupROM(rom, dir.File("Locked"), when, why)) return 1;
+        return why.empty() ? 2 : 0;
+    });
+    EXPECT_EQ(found, 0) << "1: the backup claimed to work, 2: no reason given";
+    EXPECT_TRUE(fs::is_empty(dir.File("Locked")));
     ::chmod(dir.File("Locked").c_str(), 0755);
 }

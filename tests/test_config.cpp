@@ -16,6 +16,7 @@
 #include "settings/classes_configuration.h"
 #include "model/IniFile.h"
 #include "rom/Errors.h"
+#include "support/fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -554,25 +555,21 @@ TEST_F(EditorConfigTest, SettingsPathThatIsAFolderGivesDefaults) {
     EXPECT_TRUE(cfg.Modified());
 }
 
+// A settings file in a folder that cannot be written, for root too (see AsUnprivilegedUser): the settings
+// read from it stay in use, each save reports its failure, and the file stays as it was.
 TEST_F(EditorConfigTest, ReadOnlyFolderKeepsSettingsAndReportsFailure) {
     WriteIni("[General]\nIconOpaque=77\n");
     ASSERT_EQ(::chmod(Folder().c_str(), 0555), 0);
-    {
-        // Root writes into read-only folders; there the failure cannot be provoked this way.
-        std::ofstream probe(dir_ / "probe", std::ios::binary);
-        if (probe) {
-            probe.close();
-            fs::remove(dir_ / "probe");
-            GTEST_SKIP() << "read-only folders are writable for this user";
-        }
-    }
-    TEditorConfig cfg(Ini(), Folder());
-    EXPECT_TRUE(cfg.LastSaveFailed());
-    EXPECT_EQ(cfg.IconOpaque(), 77);
-    cfg.SetIconOpaque(78);
-    EXPECT_FALSE(cfg.SaveSettings());
-    EXPECT_TRUE(cfg.Modified());
-    EXPECT_EQ(cfg.IconOpaque(), 78);
+    const int found = AsUnprivilegedUser([&] {
+        TEditorConfig cfg(Ini(), Folder());
+        if (!cfg.LastSaveFailed()) return 1;
+        if (cfg.IconOpaque() != 77) return 2;
+        cfg.SetIconOpaque(78);
+        if (cfg.SaveSettings()) return 3;
+        if (!cfg.Modified() || cfg.IconOpaque() != 78) return 4;
+        return 0;
+    });
+    EXPECT_EQ(found, 0) << "1: no failure at the start, 2: the file's settings not in use, 3: a save that claimed to work, 4: the change lost";
     EXPECT_EQ(ReadIniText(), "[General]\nIconOpaque=77\n");
 }
 

@@ -231,6 +231,84 @@ TEST(IPS, SizesOfKnownPatches) {
     }
 }
 
+// A heavy rewrite without 4 equal bytes in a row is written as plain records in one pass: records as long
+// as they may be, each ending at the last unchanged byte before the limit, which it leaves out.
+TEST(IPS, RewritesWithoutRunsArePlainRecordsSplitAtUnchangedBytes) {
+    struct Case {
+        const char* name;
+        size_t length, every;  // changed bytes from offset 1000, one in every 'every' left as it was
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+    };
+    const Case cases[] = {
+        // Gaps of one byte at 1999, 2999, ...: a record takes 64 blocks and all but the gap of the 65th. (The
+        // last changed byte of each case is one before its end: the one at the end is a gap.)
+        {"200000 bytes, one in 1000 unchanged", 200000, 1000, {{1000, 64999}, {66000, 64999}, {131000, 64999}, {196000, 4999}}},
+        // No unchanged byte near the limit: records of 65535 bytes.
+        {"150000 bytes, none unchanged", 150000, 0, {{1000, 65535}, {66535, 65535}, {132070, 18930}}},
+        // Within a record's length: one record over every gap.
+        {"60000 bytes, one in 100 unchanged", 60000, 100, {{1000, 59999}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t size = 1000 + c.length + 1000;
+        Bytes clean(size);
+        for (size_t i = 0; i < size; ++i) clean[i] = static_cast<uint8_t>(i * 37 + 11 + i / 7);
+        Bytes edited = clean;
+        std::mt19937 rng(7);
+        for (size_t i = 1000; i < 1000 + c.length; ++i) {
+            if (c.every != 0 && (i - 1000) % c.every == c.every - 1) continue;
+            // A new byte unlike the clean one and unlike the two before it: no 4 equal in a row.
+            do edited[i] = static_cast<uint8_t>(rng());
+            while (edited[i] == clean[i] || edited[i] == edited[i - 1]);
+        }
+        const Bytes patch = CreateIPS(clean, edited);
+        const TIPSPatch parsed = ParseIPS(patch);
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (const TIPSRecord& r : parsed.Records) {
+            EXPECT_FALSE(r.RLE);
+            records.push_back({r.Offset, r.Length});
+        }
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(ApplyIPS(patch, clean), edited);
+    }
+}
+
+// Where runs of equal bytes lie inside a heavy rewrite, the search still finds the two layers there: a run
+// of $00 with runs of $FF inside is one RLE record below (which may reach further, to show where plain
+// records meet) and two above, amid plain records.
+TEST(IPS, RunsInsideAHeavyRewriteStillGetTheSearch) {
+    const size_t size = 300000, from = 1000, to = 251000, run = 120000;
+    Bytes clean(size);
+    for (size_t i = 0; i < size; ++i) clean[i] = static_cast<uint8_t>(i * 37 + 11 + i / 7);
+    Bytes edited = clean;
+    std::mt19937 rng(8);
+    for (size_t i = from; i < to; ++i) {
+        do edited[i] = static_cast<uint8_t>(rng());
+        while (edited[i] == clean[i] || edited[i] == edited[i - 1]);
+    }
+    std::fill_n(edited.begin() + run, 3000, 0x00);
+    std::fill_n(edited.begin() + run + 800, 50, 0xFF);
+    std::fill_n(edited.begin() + run + 2300, 50, 0xFF);
+    // Neither neighbour of the run is $00.
+    edited[run - 1] = 0x11, edited[run + 3000] = 0x33;
+    ASSERT_NE(clean[run - 1], 0x11);
+    ASSERT_NE(clean[run + 3000], 0x33);
+    const Bytes patch = CreateIPS(clean, edited);
+    EXPECT_EQ(ApplyIPS(patch, clean), edited);
+    int under = 0, over = 0;
+    size_t records = 0;
+    for (const TIPSRecord& r : ParseIPS(patch).Records) {
+        ++records;
+        if (r.RLE && r.Value == 0x00 && r.Offset <= run && r.Offset + r.Length >= run + 3000) ++under;
+        if (r.RLE && r.Value == 0xFF && r.Length == 50 && (r.Offset == run + 800 || r.Offset == run + 2300)) ++over;
+    }
+    EXPECT_EQ(under, 1);
+    EXPECT_EQ(over, 2);
+    // The rest in a few plain records: the run costs a few records, not its 3000 bytes.
+    EXPECT_LE(records, 8u);
+    EXPECT_LE(patch.size(), to - from - 3000 + 8 * 8);
+}
+
 // Changes far apart are solved one cluster at a time, and long stretches of one value are crossed at once:
 // neither may cost a byte against the search over the whole file.
 TEST(IPS, ClustersAndLongStretchesCostNothing) {
@@ -529,14 +607,27 @@ TEST(IPS, FilesAreWrittenWholeOrNotAtAll) {
     ApplyIPSFile(dir.File("hack.ips"), c, c);
     EXPECT_EQ(ReadFileBytes(c), edited);
 
-    // A folder that does not exist, and a read-only folder: an error, no file.
+    // A folder that does not exist, a path under a file, a name that is a folder, and a read-only folder
+    // (for root too: see AsUnprivilegedUser): an error, and nothing written.
     EXPECT_THROW(CreateIPSFile(e, e, dir.File("missing/hack.ips")), EditorError);
+    EXPECT_THROW(CreateIPSFile(e, e, dir.File("edited.nes/hack.ips")), EditorError);
+    EXPECT_EQ(ReadFileBytes(e), edited);
+    fs::create_directories(dir.File("taken.ips"));
+    EXPECT_THROW(CreateIPSFile(c, e, dir.File("taken.ips")), EditorError);
+    EXPECT_TRUE(fs::is_directory(dir.File("taken.ips")));
+    EXPECT_TRUE(fs::is_empty(dir.File("taken.ips")));
     fs::create_directories(dir.File("locked"));
     ::chmod(dir.File("locked").c_str(), 0555);
-    if (::access(dir.File("locked").c_str(), W_OK) != 0) {  // root writes anywhere
-        EXPECT_THROW(CreateIPSFile(e, e, dir.File("locked/hack.ips")), EditorError);
-        EXPECT_TRUE(fs::is_empty(dir.File("locked")));
-    }
+    const int found = AsUnprivilegedUser([&] {
+        try {
+            CreateIPSFile(e, e, dir.File("locked/hack.ips"));
+        } catch (const EditorError&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(found, 0) << "the patch was written into a read-only folder";
+    EXPECT_TRUE(fs::is_empty(dir.File("locked")));
     ::chmod(dir.File("locked").c_str(), 0755);
     EXPECT_THROW(CreateIPSFile(dir.File("nothing.nes"), e, dir.File("x.ips")), EditorError);
     EXPECT_FALSE(fs::exists(dir.File("x.ips")));

@@ -34,9 +34,10 @@ struct Refusal {
 TEST(LevelTextChecks, EveryRefusalNamesTheFileAndThePlaceAndChangesNothing) {
     const std::string s1 = "level-1/stage-1.json", s2 = "level-1/stage-2.json", l1 = "level-1/level.json", l2 = "level-2/level.json";
     const TTextGame standard;
-    // Stage 1-2, which is glitched, gets an enemy and a room no other stage shows.
+    // Stage 1-2, which is glitched, gets an enemy, a special object and a room no other stage shows.
     std::vector<TLevelSpec> glitchedLevels = StandardLevels();
     glitchedLevels[0].stages[1].enemies = {{0, 8, 8, 1}};
+    glitchedLevels[0].stages[1].objects = {{0, 0x05, 24, 40, {0, 0, 0, 0}}};
     glitchedLevels[0].stages[1].rooms = {0x06};
     const TTextGame glitched(glitchedLevels);
     const TTextGame budget(StandardLevels(), {}, true, 5);
@@ -124,6 +125,8 @@ TEST(LevelTextChecks, EveryRefusalNamesTheFileAndThePlaceAndChangesNothing) {
          "level-2/stage-2.json: enemies_from: level 2 stage 1 uses another enemy table than this stage"},
         {"a glitched stage's enemy", &glitched, replace(s2, "\"x\": 8", "\"x\": 9"),
          "level-1/stage-2.json: enemies: the stage is glitched: Quillborn does not move, add or delete its enemies"},
+        {"a glitched stage's object", &glitched, replace(s2, "\"x\": 24, \"y\": 40", "\"x\": 32, \"y\": 40"),
+         "level-1/stage-2.json: objects: the stage is glitched: Quillborn does not move or change its special objects"},
         {"an object added", &standard, replace(s1, "\"objects\": [\n", "\"objects\": [\n    {\"screen\": 0, \"kind\": \"01\", \"x\": 1, \"y\": 1, \"extra\": \"00 00 00 00\"},\n"),
          "level-1/stage-1.json: objects: 3 objects where the stage has 2: special objects are changed in place, not added or removed"},
         {"an object removed", &standard, replace(s1, "{\"screen\": 0, \"kind\": \"05\", \"x\": 64, \"y\": 80, \"extra\": \"01 02 03 04\"},\n    ", ""),

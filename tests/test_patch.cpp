@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -212,6 +213,54 @@ TEST(Patch, BPSFindsMovedAndRepeatedDataWhereALinearPatchCannot) {
         const Bytes patch = CreateBPS(clean, edited);
         EXPECT_LE(patch.size(), c.atMost);
         EXPECT_EQ(ApplyBPS(patch, clean), edited);
+    }
+}
+
+// Files several times the writer's search window (64 KiB): an action that runs across windows is still one
+// action, so these patches are exactly what one search over the whole file gives.
+TEST(Patch, BPSActionsRunAcrossTheSearchWindows) {
+    constexpr size_t Size = 300 * 1024;
+    Bytes random(Size + 1000);
+    std::mt19937 rng(4);
+    for (uint8_t& b : random) b = static_cast<uint8_t>(rng());
+    const Bytes source(random.begin(), random.begin() + Size);
+    struct Case {
+        const char* name;
+        Bytes target, actions;
+    };
+    Bytes unrelated(Size);
+    for (uint8_t& b : unrelated) b = static_cast<uint8_t>(rng());
+    // Shifted: 1000 new bytes in front, then the source up to 1000 bytes before its end.
+    Bytes shifted(random.begin() + Size, random.end());
+    shifted.insert(shifted.end(), source.begin(), source.end() - 1000);
+    Bytes padded = source;  // 200 KiB of $FF appended: one stored byte, then a copy of what was just written
+    padded.insert(padded.end(), 200 * 1024, 0xFF);
+    const Case cases[] = {
+        {"identical", source, Action(0, Size)},
+        {"unrelated", unrelated, Cat({Action(1, Size), unrelated})},
+        {"shifted", shifted, Cat({Action(1, 1000), Bytes(shifted.begin(), shifted.begin() + 1000), Action(2, Size - 1000), Offset(0)})},
+        {"padded", padded, Cat({Action(0, Size), Action(1, 1), {0xFF}, Action(3, 200 * 1024 - 1), Offset(static_cast<int64_t>(Size))})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBPSParts parts;
+        parts.sourceSize = source.size();
+        parts.targetSize = c.target.size();
+        parts.actions = c.actions;
+        const Bytes patch = CreateBPS(source, c.target);
+        EXPECT_EQ(patch, MakeBPS(parts, source, c.target));
+        EXPECT_EQ(ApplyBPS(patch, source), c.target);
+    }
+}
+
+// Every kind of edit on a ROM-like file of several search windows.
+TEST(Patch, BPSRoundTripsOnFilesOfManyWindows) {
+    const Bytes clean = RomLike(400 * 1024, 21);
+    for (const TEditCase& c : EditCases) {
+        std::mt19937 rng(5);
+        const Bytes edited = c.edit(clean, rng);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ApplyBPS(CreateBPS(clean, edited), clean), edited);
     }
 }
 
@@ -501,6 +550,43 @@ TEST(Patch, FilesAreWrittenWholeOrNotAtAll) {
     EXPECT_NE(Message([&] { ApplyPatchFile(dir.File("hack.bps"), e, dir.File("out.nes")); }).find("This patch is for a different file"),
               std::string::npos);
     EXPECT_EQ(ReadFileBytes(dir.File("out.nes")), edited);
+}
+
+// Progress goes from 0 to 1 and never back, for either format and for files of one window or many; a
+// progress function that says stop ends the creation, and the file functions then write nothing.
+TEST(Patch, CreationReportsProgressAndCanBeCancelled) {
+    const Bytes clean = RomLike(3 << 20, 8);
+    Bytes edited = clean;
+    for (size_t i = 0; i < edited.size(); i += 4099) edited[i] ^= 0x41;
+    for (TPatchFormat f : {TPatchFormat::IPS, TPatchFormat::BPS}) {
+        SCOPED_TRACE(PatchFormatName(f));
+        std::vector<double> seen;
+        const Bytes patch = CreatePatch(f, clean, edited, [&](double done) {
+            seen.push_back(done);
+            return true;
+        });
+        EXPECT_EQ(patch, CreatePatch(f, clean, edited));
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GE(seen.front(), 0.0);
+        EXPECT_LT(seen.front(), 0.5);
+        EXPECT_EQ(seen.back(), 1.0);
+        // Stopped at the third report: nothing more is reported, and PatchCancelled comes out.
+        int calls = 0;
+        EXPECT_THROW(CreatePatch(f, clean, edited, [&](double) { return ++calls < 3; }), PatchCancelled);
+        EXPECT_EQ(calls, 3);
+    }
+    TTempDir dir;
+    const std::string c = dir.Write("clean.nes", clean), e = dir.Write("edited.nes", edited);
+    const std::string kept = dir.Write("kept.bps", Bytes{1, 2, 3});
+    for (TPatchFormat f : {TPatchFormat::IPS, TPatchFormat::BPS}) {
+        const std::string patch = dir.File(std::string("new") + PatchExtension(f));
+        EXPECT_THROW(CreatePatchFile(f, c, e, patch, [](double done) { return done < 0.3; }), PatchCancelled);
+        EXPECT_FALSE(fs::exists(patch));
+        EXPECT_THROW(CreatePatchFile(f, c, e, kept, [](double done) { return done < 0.3; }), PatchCancelled);
+        EXPECT_EQ(ReadFileBytes(kept), (Bytes{1, 2, 3}));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 3);
 }
 
 TEST(Patch, FuzzSeedsAndKeptCrashesRunCleanly) {

@@ -85,14 +85,18 @@ TEST(Paths, AnythingElseIsInstalledUnderTheXDGFolders) {
         EXPECT_EQ(plain.paths.BackupFolder, plain.home.File(".local/share/quillborn/Backups"));
     }
 
-    // A folder with Data/ that cannot be written is installed too (root may write anywhere).
-    if (::geteuid() != 0) {
-        TTempDir ro;
-        fs::create_directories(ro.File("Data"));
-        fs::permissions(ro.Path(), fs::perms::owner_write, fs::perm_options::remove);
-        EXPECT_EQ(TAppPaths::For(ro.Path()).Layout, TLayout::Installed);
-        fs::permissions(ro.Path(), fs::perms::owner_write, fs::perm_options::add);
-    }
+    // A folder with Data/ that cannot be written is installed too; one that can, portable. Asked as a user
+    // the folder's permissions bind, root too (see AsUnprivilegedUser).
+    TTempDir ro;
+    fs::create_directories(ro.File("Data"));
+    auto layoutWith = [&](fs::perms perms) {
+        fs::permissions(ro.Path(), perms);
+        return AsUnprivilegedUser([&] { return TAppPaths::For(ro.Path()).Layout == TLayout::Installed ? 1 : 2; });
+    };
+    EXPECT_EQ(layoutWith(fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec), 1);
+    EXPECT_EQ(layoutWith(fs::perms::all), 2);
+    fs::permissions(ro.Path(), fs::perms::owner_all);
 }
 
 TEST(Paths, TheUsersDataFilesComeFirstAndWinOverTheInstalledOnes) {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,27 @@ std::string TTempDir::Write(const std::string& name, const std::vector<uint8_t>&
     std::ofstream out(File(name), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return File(name);
+}
+
+int AsUnprivilegedUser(const std::function<int()>& check) {
+    if (::geteuid() != 0) return check();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0 || ::geteuid() == 0) ::_exit(255);
+        int result = 254;
+        try {
+            result = check();
+        } catch (...) {
+        }
+        ::_exit(result & 0xFF);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    const int result = WEXITSTATUS(status);
+    return result == 255 ? -1 : result;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -28,6 +29,13 @@ private:
 };
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+// Runs check as a user whom a folder's permissions bind, and hands back its result (0 to 253; 254 when it
+// threw): as it is for an ordinary user; for root, who writes into any folder, in a child process that
+// has become the user "nobody" (uid and gid 65534). So a read-only folder refuses the writes check makes,
+// root or not. The child runs no test assertions: check says what it found by its result. -1 when the
+// child could not run or become nobody.
+int AsUnprivilegedUser(const std::function<int()>& check);
 
 // An iNES image of the given size with helpers that write bytes and CPU pointers.
 struct TRomBytes {

@@ -8,14 +8,18 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
@@ -54,17 +58,6 @@ QStringList ListedFiles(const TfrmOpenDialog& d) {
     return names;
 }
 
-// Runs a modal window's own event loop, handing the window to 'act' once it is up.
-template <typename TWindow>
-void WhenShown(std::function<void(TWindow&)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* w = qobject_cast<TWindow*>(QApplication::activeModalWidget());
-        QVERIFY2(w, "the window did not open");
-        act(*w);
-        if (w->isVisible()) w->reject();
-    });
-}
-
 // A distribution dialog whose file pickers answer from the test.
 class TTestDistribution : public TfrmDistribution {
 public:
@@ -79,6 +72,14 @@ protected:
     QString ChooseSaveFile(const QString& title, const QString& folder, const QString& filter, const QString& suffix) override {
         asked << title + "|" + folder + "|" + filter + "|" + suffix;
         return saveAnswer;
+    }
+public:
+    // When set, makes the patch in its place (on the dialog's worker thread).
+    std::function<std::vector<uint8_t>(TPatchFormat, const std::string&, const std::string&, const TPatchProgress&)> make;
+
+protected:
+    std::vector<uint8_t> MakePatch(TPatchFormat f, const std::string& clean, const std::string& edited, const TPatchProgress& progress) override {
+        return make ? make(f, clean, edited, progress) : TfrmDistribution::MakePatch(f, clean, edited, progress);
     }
 };
 
@@ -307,9 +308,22 @@ private slots:
         // The file list and the drive selector follow the folder tree.
         QCOMPARE(d.FileFolder(), folder.Folder());
         QTRY_COMPARE(ListedFiles(d), QStringList({"game.nes"}));
-        const QString volume = d.DriveCombo->currentData().toString();
-        if (d.DriveCombo->count() > 0) QVERIFY(volume == "/" || folder.Folder().startsWith(volume + "/"));
-        for (const QStorageInfo& v : TfrmOpenDialog::ListedVolumes()) {
+        // The drives are the listed volumes, in their order; the one shown is the listed volume with the
+        // longest root that holds the folder (none when no listed volume holds it).
+        const QList<QStorageInfo> listed = TfrmOpenDialog::ListedVolumes();
+        QStringList roots, shownRoots;
+        QString holding;
+        for (const QStorageInfo& v : listed) {
+            const QString root = v.rootPath();
+            roots << root;
+            const bool holds = root == "/" || folder.Folder() == root || folder.Folder().startsWith(root + "/");
+            if (holds && root.size() > holding.size()) holding = root;
+        }
+        for (int i = 0; i < d.DriveCombo->count(); ++i) shownRoots << d.DriveCombo->itemData(i).toString();
+        QCOMPARE(shownRoots, roots);
+        QCOMPARE(d.DriveCombo->currentData().toString(), holding);
+        QCOMPARE(d.DriveCombo->currentIndex(), holding.isEmpty() ? -1 : int(roots.indexOf(holding)));
+        for (const QStorageInfo& v : listed) {
             QVERIFY(!QStringList({"proc", "sysfs", "tmpfs", "devpts", "cgroup2"}).contains(QString::fromLatin1(v.fileSystemType())));
             QVERIFY(QFileInfo(v.rootPath()).isDir());
         }
@@ -541,8 +555,12 @@ private slots:
             const std::vector<uint8_t> patch = ReadFileBytes(expected.toStdString());
             QVERIFY(PatchFormatOf(patch) == (bps ? TPatchFormat::BPS : TPatchFormat::IPS));
             QVERIFY(ApplyPatch(patch, e.folder.game.rom.bytes) == saved);
-            // A BPS patch knows its ROM: applied to the saved ROM it is refused.
-            if (bps) QVERIFY_THROWS_EXCEPTION(EditorError, ApplyPatch(patch, saved));
+            // A BPS patch knows its ROM: applied to the saved ROM it is refused. An IPS patch does not: it
+            // writes its records again, which leaves the saved ROM as it is.
+            if (bps)
+                QVERIFY_THROWS_EXCEPTION(EditorError, ApplyPatch(patch, saved));
+            else
+                QVERIFY(ApplyPatch(patch, saved) == saved);
             // What was typed is not kept in the settings.
             QVERIFY(e.w->Settings().IPSOutput().empty());
         }
@@ -687,6 +705,72 @@ private slots:
             QVERIFY(e.prompt.texts[0].startsWith("The patch could not be written: "));
             QVERIFY(d.result() != QDialog::Accepted);
             QVERIFY(!e.rom().Modified());
+        }
+    }
+
+    // A creation that takes a while: the window goes on answering, the bar shows how far it has come, and
+    // Cancel (or closing the window) stops it with nothing written.
+    void distributionShowsProgressAndCanBeCancelled() {
+        enum class How { RunsOut, CancelButton, Escape };
+        for (How how : {How::RunsOut, How::CancelButton, How::Escape}) {
+            Editor e;
+            const std::string clean = e.folder.dir.Write("clean.nes", e.folder.game.rom.bytes);
+            e.w->Settings().SetIPSOriginal(clean);
+            e.Change();
+            const QString out = e.folder.Folder() + "/hack.bps";
+            TTestDistribution d(*e.w, e.w.get());
+            d.txtOutputPatch->setText(out);
+            d.show();
+            // 200 steps of 5 ms, each reported; stopped when progress says so.
+            std::atomic<int> stoppedAt = -1;
+            d.make = [&](TPatchFormat f, const std::string& c, const std::string& ed, const TPatchProgress& progress) {
+                for (int k = 0; k < 200; ++k) {
+                    if (!progress(k / 200.0)) {
+                        stoppedAt = k;
+                        throw PatchCancelled();
+                    }
+                    QThread::msleep(5);
+                }
+                return CreatePatchOfFiles(f, c, ed);
+            };
+            // The window's own timers run while the patch is made: they watch the bar and stop it halfway.
+            QList<int> shown;
+            bool inputsWaited = true;
+            QTimer watch;
+            connect(&watch, &QTimer::timeout, &d, [&] {
+                if (!d.Busy()) return;
+                inputsWaited = inputsWaited && !d.txtOriginalROM->isEnabled() && !d.findChild<QPushButton*>("cmdOK")->isEnabled();
+                if (!d.prgPatch->isVisible()) return;
+                shown << d.prgPatch->value();
+                if (shown.last() < 500 || how == How::RunsOut) return;
+                if (how == How::CancelButton) d.findChild<QPushButton*>("cmdCancel")->click();
+                if (how == How::Escape) QTest::keyClick(&d, Qt::Key_Escape);
+            });
+            watch.start(10);
+            d.findChild<QPushButton*>("cmdOK")->click();
+            watch.stop();
+            QVERIFY(!shown.isEmpty());
+            QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+            QVERIFY(shown.first() < 500);
+            QVERIFY(inputsWaited);
+            QVERIFY(!d.Busy());
+            QVERIFY(!d.prgPatch->isVisible());
+            QVERIFY(d.txtOriginalROM->isEnabled() && d.findChild<QPushButton*>("cmdOK")->isEnabled());
+            QVERIFY(e.prompt.texts.isEmpty());
+            QVERIFY(!e.rom().Modified());  // saved before the patch was begun
+            if (how == How::RunsOut) {
+                QCOMPARE(stoppedAt.load(), -1);
+                QCOMPARE(d.result(), int(QDialog::Accepted));
+                QVERIFY(ReadFileBytes(out.toStdString()) == CreatePatchOfFiles(TPatchFormat::BPS, clean, e.folder.Rom().toStdString()));
+                QCOMPARE(shown.size() > 10, true);
+                continue;
+            }
+            // Stopped soon after the bar passed halfway, with nothing written.
+            QVERIFY(stoppedAt >= 100 && stoppedAt < 190);
+            QVERIFY(!QFile::exists(out));
+            QVERIFY(d.result() != QDialog::Accepted);
+            // Cancel leaves the dialog open for another try; Escape closes it once the work has stopped.
+            QCOMPARE(d.isVisible(), how == How::CancelButton);
         }
     }
 

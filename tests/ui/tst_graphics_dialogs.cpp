@@ -10,6 +10,7 @@
 
 #include "app/frm_EditorMain.h"
 #include "render/Renderer.h"
+#include "render/map_views.h"
 #include "app/launchers.h"
 #include "dialogs/frm_PaletteEditor.h"
 #include "dialogs/frm_TSAEditor.h"
@@ -751,7 +752,16 @@ private slots:
         QVERIFY(d.PaletteChanged);
         QCOMPARE(d.Colours(), PaletteOf(e.rom(), 5));
         QCOMPARE(e.doc().Renderer().StageColours(0, 0), PaletteOf(e.rom(), 5));
-        QVERIFY(e.w->imgScreen->Image() != view);  // the main window shows palette $05
+        // The main window shows the stage in palette $05, as a renderer given that preview draws it.
+        TRenderer preview(e.rom());
+        preview.SetPalettePreview(PaletteOf(e.rom(), 5));
+        TStageViewParams p;
+        p.ShowMask = e.w->ShowMask();
+        p.Gridlines = {false, 0};
+        TBitmap32 expected;
+        ComposeStageView(preview, e.place(), p, expected);
+        QCOMPARE(e.w->imgScreen->Image(), ToImage(expected));
+        QVERIFY2(ToImage(expected) != view, "palette $05 draws the stage as its own palette does: the comparison above would show nothing");
         QCOMPARE(d.imgBGPal[1]->toolTip(), QString("$0F $3F $00 $01"));  // 12*5+3 = $3F, then wrapping
         PaletteEditorClosed(*e.w, d, false);
         QCOMPARE(e.doc().Renderer().StageColours(0, 0), own);

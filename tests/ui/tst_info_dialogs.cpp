@@ -10,7 +10,10 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 #include "app/frm_EditorMain.h"
 #include "dialogs/frm_Preferences.h"
@@ -167,14 +170,52 @@ private slots:
         }
     }
 
+    // The property windows as the user opens them, Shift+right on an object in object editing mode: OK
+    // writes what they chose in one undo step, Cancel writes nothing.
     void propertyEditsAreOneUndoStep() {
         Editor e;
+        e.w->SetObjectEditingMode();
+        e.w->Actions().mnuEnemies->setChecked(true);
+        e.w->Actions().mnuSpecialObjects->setChecked(true);
+        TEnemy& enemy = e.doc().CurrentStage().Enemies->Items(0);  // screen 0 at ($20, $40), flags $01
+        TSpecObj& obj = e.doc().CurrentStage().SpecObjs->Items(0);   // screen 0 at ($40, $50), extra 1 2 3 4
         const TObjectState before = e.rom().CaptureObjects();
-        TEditTransaction edit = e.w->Document()->Edit("Edit Enemy");
-        e.doc().CurrentStage().Enemies->Items(0).Flags = 0x55;
-        edit.Commit();
-        QVERIFY(e.rom().Modified());
+        auto shiftRight = [&](int x, int y) { Press(e.w->imgScreen, Qt::RightButton, 2 * x, 2 * y, Qt::ShiftModifier); };
+        QString opened;
+        // Cancel.
+        WhenShown<QDialog>([&](QDialog& d) { opened = d.objectName(); });
+        shiftRight(0x24, 0x44);
+        QCOMPARE(opened, QString("frmEnemyProperties"));
+        QCOMPARE(e.rom().CaptureObjects(), before);
+        QCOMPARE(e.w->UndoStack().count(), 0);
+        // OK: type slot 5 and the fifth flag bit instead of the first.
+        WhenShown<QDialog>([&](QDialog& d) {
+            auto& p = static_cast<TfrmEnemyProperties&>(d);
+            p.cbEnemyList->setCurrentIndex(5);
+            p.chkUnknownBit[4]->setChecked(true);
+            p.cmdOKClick();
+        });
+        shiftRight(0x24, 0x44);
+        QCOMPARE(int(enemy.Flags), 0x08 | 5);
+        QCOMPARE(e.w->UndoStack().count(), 1);
         QCOMPARE(e.w->Actions().actUndo->text(), QString("Undo Edit Enemy"));
+        QVERIFY(e.rom().Modified());
+        // The special object's window: the third extra byte.
+        WhenShown<QDialog>([&](QDialog& d) {
+            QCOMPARE(d.objectName(), QString("frmSpecialObjProperties"));
+            auto& p = static_cast<TfrmSpecialObjProperties&>(d);
+            p.VeskHexEdit[2]->setText("FE");
+            p.cmdOKClick();
+        });
+        shiftRight(0x44, 0x54);
+        QCOMPARE(std::vector<int>(obj.Extra.begin(), obj.Extra.end()), (std::vector<int>{1, 2, 0xFE, 4}));
+        QCOMPARE(e.w->UndoStack().count(), 2);
+        QCOMPARE(e.w->Actions().actUndo->text(), QString("Undo Edit Special Object"));
+        // Both undone, one step each (undo puts back copies of the lists: the objects are looked up again).
+        e.w->UndoStack().undo();
+        const TSpecObj& undone = e.doc().CurrentStage().SpecObjs->Items(0);
+        QCOMPARE(std::vector<int>(undone.Extra.begin(), undone.Extra.end()), (std::vector<int>{1, 2, 3, 4}));
+        QCOMPARE(int(e.doc().CurrentStage().Enemies->Items(0).Flags), 0x08 | 5);
         e.w->UndoStack().undo();
         QCOMPARE(e.rom().CaptureObjects(), before);
         QVERIFY(!e.rom().Modified());
@@ -340,11 +381,42 @@ private slots:
         QCOMPARE(s.DataFile(), std::string("game.ini"));
     }
 
+    // Each command opens its own window, showing the open ROM where it has one to show.
     void everyCommandHasItsWindow() {
         Editor e;
         const TActions& a = e.w->Actions();
-        for (QAction* command : {a.actPreferences, a.actGoToLevel, a.actLevelMap, a.actProperties, a.actKeyboardLayout, a.actAbout})
-            QVERIFY2(command->isEnabled(), qPrintable(command->objectName()));
+        struct Case {
+            QAction* command;
+            QString window, title;
+            std::function<void(QDialog&)> check;
+        };
+        auto text = [](QDialog& d, const char* name) { return d.findChild<QWidget*>(name)->property("text").toString(); };
+        const Case cases[] = {
+            {a.actPreferences, "frmPreferences", "Preferences", [](QDialog& d) { QVERIFY(!d.findChild<QComboBox*>("cbDataFile")->isEnabled()); }},
+            {a.actGoToLevel, "frmGoToLevel", "Go To Stage....", [](QDialog& d) { QCOMPARE(d.findChild<QListWidget*>("lstLevels")->count(), 2); }},
+            // A pixel a room: the current stage's screens, 16x16 each.
+            {a.actLevelMap, "frmLevelMap", "Level Map",
+             [&](QDialog& d) {
+                 const TSideScrLevel& st = e.doc().CurrentStage();
+                 QCOMPARE(static_cast<TfrmLevelMap&>(d).imgLevelMap->Image().size(), QSize(16 * st.Width(), 16 * st.Height()));
+             }},
+            {a.actProperties, "frmFileProperties", "Properties", [&](QDialog& d) { QCOMPARE(text(d, "lblFileSize"), QString("File Size: 262160 bytes")); }},
+            {a.actKeyboardLayout, "frmKeyboardLayout", "Keyboard Layout",
+             [](QDialog& d) { QCOMPARE(d.findChild<QPlainTextEdit*>("mmoKeyboardLayout")->toPlainText().split('\n').size(), 16); }},
+            {a.actAbout, "frmAbout", "About Quillborn v0.1 ~ The TMNT Editor", [](QDialog&) {}},
+        };
+        for (const Case& c : cases) {
+            QVERIFY2(c.command->isEnabled(), qPrintable(c.command->objectName()));
+            QString window, title;
+            WhenShown<QDialog>([&](QDialog& d) {
+                window = d.objectName();
+                title = d.windowTitle();
+                c.check(d);
+            });
+            c.command->trigger();
+            QCOMPARE(window, c.window);
+            QCOMPARE(title, c.title);
+        }
     }
 };
 

@@ -69,7 +69,6 @@ QImage Tiles(TOpenEditor& e, int sub, bool world) {
     return ToImage(b);
 }
 
-
 template <class D>
 void WhenModal(bool& seen, std::function<void(D*)> f) {
     seen = false;
@@ -506,13 +505,12 @@ private slots:
         e.prompt.inputs = {typed.isValid() ? std::optional<QString>(typed.toString()) : std::nullopt};
         DoubleClick(d.lstRooms, 4);
         QCOMPARE(e.prompt.captions.first(), QString("Enter new value"));
-        QCOMPARE(e.prompt.texts.first(), QString("Enter new value"));
         QCOMPARE(e.prompt.defaults, QStringList({"04"}));
         QCOMPARE(d.lstRooms->item(4)->text(), row);
-        if (message.isEmpty())
-            QCOMPARE(e.prompt.texts.size(), 1);
-        else
-            QCOMPARE(e.prompt.texts.last(), message);
+        // The question, then the message if there is one, and nothing else.
+        QStringList shown = {"Enter new value"};
+        if (!message.isEmpty()) shown << message;
+        QCOMPARE(e.prompt.texts, shown);
         QCOMPARE(e.bytes(), e.original);
         // OK writes the low eight bits of what the row holds.
         d.cmdOK->click();
@@ -625,7 +623,7 @@ private slots:
         TRenderer fresh(e.rom());
         ComposeStageView(fresh, e.place(), p, expected);
         QCOMPARE(e.w->imgScreen->Image(), ToImage(expected));
-        QVERIFY(e.w->imgScreen->Image() != view);
+        QVERIFY2(ToImage(expected) != view, "the fixture's pages draw alike: the comparison above would show nothing");
         QCOMPARE(e.w->UndoStack().count(), 1);
         e.w->UndoStack().undo();
         QCOMPARE(e.bytes(), e.original);

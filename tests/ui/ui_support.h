@@ -7,7 +7,10 @@
 #include <deque>
 #include <memory>
 
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
+#include <QtTest>
 #include <functional>
 
 #include "widgets/ImageView.h"
@@ -69,3 +72,15 @@ QImage ToImage(const TBitmap32& b);
 void Press(TImageView* view, Qt::MouseButton button, int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier);
 void Move(TImageView* view, Qt::MouseButtons buttons, int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier);
 void Release(TImageView* view, Qt::MouseButton button, int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+// Runs a modal window's own event loop, handing the window to 'act' once it is up (the next command's
+// window), and closes it if 'act' did not.
+template <typename TWindow>
+void WhenShown(std::function<void(TWindow&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* w = qobject_cast<TWindow*>(QApplication::activeModalWidget());
+        QVERIFY2(w, "the window did not open");
+        act(*w);
+        if (w->isVisible()) w->reject();
+    });
+}
