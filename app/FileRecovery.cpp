@@ -154,6 +154,8 @@ void TFileCommands::DiskChanged() {
         return;
     }
     TDocument& doc = *c_.Doc;
+    // Most looks find the files as they were (a neighbour in the folder changed): no need to read them.
+    if (LooksUnchanged(doc.Model().ROMFileName(), doc.DiskStamp()) && LooksUnchanged(doc.Model().DataFileName, data_)) return;
     const TFileStamp rom = StampOfFile(doc.Model().ROMFileName());
     const TFileStamp data = StampOfFile(doc.Model().DataFileName);
     const bool romChanged = !rom.SameContents(doc.DiskStamp());

@@ -37,8 +37,14 @@ constexpr int SyncDelayMs = 1000;
 // While the program runs, the journal's time is renewed this often: after a crash it says when.
 constexpr int AliveIntervalMs = 30000;
 
-TJournalStep ToJournal(const TUndoStep& s, TStepOrigin origin) {
-    return MakeJournalStep(origin, s.Time, static_cast<uint32_t>(s.Kind), s.Name.toStdString(), s.Place, s.Changes, s.Before, s.After);
+TJournalRecord ToJournal(const TUndoStep& s, TStepOrigin origin) {
+    // Object lists are compared stage by stage only when the step changed them.
+    static const TObjectState none;
+    TJournalRecord r;
+    r.Step = MakeJournalStep(origin, s.Time, static_cast<uint32_t>(s.Kind), s.Name.toStdString(), s.Place, s.Changes,
+                             s.ObjectsChanged ? s.Before : none, s.ObjectsChanged ? s.After : none);
+    r.Time = s.Time;
+    return r;
 }
 
 }  // namespace
@@ -175,7 +181,7 @@ void TDocument::Commit(int id) {
     if (changes.empty() && !objectsChanged) return;
     TUndoStep step{editName_, editKind_, std::move(changes), std::move(editObjects_), std::move(after), objectsChanged, editPlace_, Now()};
     // Into the journal before the history moves: a journal that starts here takes the history as it was.
-    Journal({TRecordKind::Step, step.Time, ToJournal(step, TStepOrigin::Edit)});
+    Journal(ToJournal(step, TStepOrigin::Edit));
     sinceSave_.push_back(step.Name.toStdString());
     undoStack_.push(new TEditCommand(*this, std::move(step)));
     emit changed(editKind_, editPlace_);
@@ -268,8 +274,7 @@ std::vector<TJournalRecord> TDocument::HistoryRecords() const {
     for (int i = 0; i < undoStack_.count(); ++i) {
         const auto* command = dynamic_cast<const TEditCommand*>(undoStack_.command(i));
         if (!command) continue;
-        const TJournalStep step = ToJournal(command->Step(), i < undoStack_.index() ? TStepOrigin::Saved : TStepOrigin::Undone);
-        history.push_back({TRecordKind::Step, step.Time, step});
+        history.push_back(ToJournal(command->Step(), i < undoStack_.index() ? TStepOrigin::Saved : TStepOrigin::Undone));
     }
     return history;
 }

@@ -38,3 +38,10 @@ TFileStamp StampOfFile(const std::string& path) {
     s.ModifiedNs = time;
     return s;
 }
+
+bool LooksUnchanged(const std::string& path, const TFileStamp& stamp) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return !stamp.Exists;
+    const int64_t time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp.Exists && static_cast<uint64_t>(st.st_size) == stamp.Size && time == stamp.ModifiedNs;
+}

@@ -24,5 +24,8 @@ struct TFileStamp {
 TFileStamp StampOfFile(const std::string& path);
 // The stamp of bytes just read from path or written to it: their size and CRC32, the file's time.
 TFileStamp StampOfBytes(const std::string& path, std::span<const uint8_t> bytes);
+// Whether the file still has the stamp's size and time, so that its contents are taken as the same
+// without reading them (for frequent looks; a save reads the file).
+bool LooksUnchanged(const std::string& path, const TFileStamp& stamp);
 // The file's modification time in nanoseconds, or 0 when it cannot be read.
 int64_t ModifiedTimeOf(const std::string& path);

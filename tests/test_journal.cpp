@@ -442,12 +442,16 @@ TEST(FileStamp, ContentsDecideAndATouchAloneChangesNothing) {
     EXPECT_EQ(read.Size, 4u);
     EXPECT_EQ(read.CRC, 0xB63CFBCDu);  // CRC32 of 01 02 03 04
     EXPECT_TRUE(StampOfFile(path) == read);
+    EXPECT_TRUE(LooksUnchanged(path, read));
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
     const TFileStamp touched = StampOfFile(path);
     EXPECT_NE(touched.ModifiedNs, read.ModifiedNs);
     EXPECT_TRUE(touched.SameContents(read));
+    EXPECT_FALSE(LooksUnchanged(path, read));  // so it is read, and found the same
+    EXPECT_TRUE(LooksUnchanged(path, touched));
     dir.Write("demo.nes", std::vector<uint8_t>{1, 2, 3, 5});
     EXPECT_FALSE(StampOfFile(path).SameContents(read));
     fs::remove(path);
     EXPECT_FALSE(StampOfFile(path).Exists);
+    EXPECT_FALSE(LooksUnchanged(path, read));
 }
