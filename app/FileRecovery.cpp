@@ -171,14 +171,15 @@ void TFileCommands::DiskChanged() {
     if (doc.Model().Modified()) {
         const TAnswer a = TPrompter::Current().Ask(
             c_.Window, TPromptKind::Warning, QString(),
-            what + " changed on disk, and " + name + " has unsaved edits here. Reload it from the disk, or keep your edits? Reloading "
-                   "leaves your edits out of the ROM; they stay in a recovery journal kept for a week. Kept, they are saved over the "
-                   "change only when you say so at the next save.",
+            (romChanged ? name + " changed on disk while it has unsaved edits here. Reload it"
+                        : what + " changed on disk while " + name + " has unsaved edits here. Reload " + name) +
+                " from the disk, or keep your edits? Reloading leaves your edits out of the ROM; they stay in a recovery journal kept "
+                "for a week. Kept, they are saved over the change only when you say so at the next save.",
             TButtons::ReloadKeep);
         if (a != TAnswer::Yes) {
             declined_ = rom;
             checking_ = false;
-            Say("Your edits were kept; " + what + " changed on disk, and the next save asks before it overwrites " + name + ".");
+            Say("Your edits were kept; saving asks before it overwrites " + name + ".");
             return;
         }
         const std::string kept = doc.EndJournal(true);

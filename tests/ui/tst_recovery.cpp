@@ -283,7 +283,7 @@ private slots:
             e.ReplaceOnDisk(rom);
             QTRY_COMPARE_WITH_TIMEOUT(e.bytes(), rom, 5000);
             QCOMPARE(e.prompt.texts.size(), 1);
-            QVERIFY(e.prompt.texts[0].startsWith("game.nes changed on disk, and game.nes has unsaved edits here. Reload it from the disk, or keep "
+            QVERIFY(e.prompt.texts[0].startsWith("game.nes changed on disk while it has unsaved edits here. Reload it from the disk, or keep "
                                                  "your edits?"));
             QCOMPARE(e.Kept().size(), size_t(1));
             QCOMPARE(e.Status(), "game.nes changed on disk and was reloaded; the undo history was cleared, and the edits are kept in " +
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(e.prompt.texts.size(), 1);  // asked once
         QCOMPARE(e.bytes(), edited);
         QVERIFY(e.rom().Modified());
-        QCOMPARE(e.Status(), QString("Your edits were kept; game.nes changed on disk, and the next save asks before it overwrites game.nes."));
+        QCOMPARE(e.Status(), QString("Your edits were kept; saving asks before it overwrites game.nes."));
         // Another change after that one (the watch follows the file replaced by the rename) is asked about again.
         rom[0x31] ^= 0x10;
         e.prompt.answers = {TAnswer::No};
