@@ -437,21 +437,40 @@ TEST(Journal, AStepFitsTheModelOnlyAsItFoundIt) {
 TEST(FileStamp, ContentsDecideAndATouchAloneChangesNothing) {
     TTempDir dir;
     const std::string path = dir.Write("demo.nes", std::vector<uint8_t>{1, 2, 3, 4});
+    // A file last written an hour ago, as most are when they are opened.
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(path, anHourAgo);
     const TFileStamp read = StampOfBytes(path, std::vector<uint8_t>{1, 2, 3, 4});
     EXPECT_TRUE(read.Exists);
     EXPECT_EQ(read.Size, 4u);
     EXPECT_EQ(read.CRC, 0xB63CFBCDu);  // CRC32 of 01 02 03 04
-    EXPECT_TRUE(StampOfFile(path) == read);
+    const TFileStamp again = StampOfFile(path);
+    EXPECT_TRUE(again.SameContents(read));
+    EXPECT_EQ(again.ModifiedNs, read.ModifiedNs);
+    EXPECT_EQ(again.Inode, read.Inode);
     EXPECT_TRUE(LooksUnchanged(path, read));
-    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::last_write_time(path, anHourAgo - std::chrono::hours(1));
     const TFileStamp touched = StampOfFile(path);
     EXPECT_NE(touched.ModifiedNs, read.ModifiedNs);
     EXPECT_TRUE(touched.SameContents(read));
     EXPECT_FALSE(LooksUnchanged(path, read));  // so it is read, and found the same
     EXPECT_TRUE(LooksUnchanged(path, touched));
-    dir.Write("demo.nes", std::vector<uint8_t>{1, 2, 3, 5});
+
+    // Another file renamed over the path, of the same size and time, is another file.
+    const std::string other = dir.Write("other.nes", std::vector<uint8_t>{9, 9, 9, 9});
+    fs::last_write_time(other, anHourAgo - std::chrono::hours(1));
+    fs::rename(other, path);
+    EXPECT_FALSE(LooksUnchanged(path, touched));
     EXPECT_FALSE(StampOfFile(path).SameContents(read));
+
+    // A stamp taken in the same moment as the file's last write never vouches for it: another write in
+    // that moment keeps the time.
+    dir.Write("demo.nes", std::vector<uint8_t>{1, 2, 3, 4});
+    const TFileStamp fresh = StampOfFile(path);
+    EXPECT_FALSE(LooksUnchanged(path, fresh));
+
     fs::remove(path);
     EXPECT_FALSE(StampOfFile(path).Exists);
     EXPECT_FALSE(LooksUnchanged(path, read));
+    EXPECT_TRUE(LooksUnchanged(path, StampOfFile(path)));
 }
