@@ -227,6 +227,21 @@ bool TFileCommands::CloseROM(bool appClosing) {
 void TFileCommands::SaveROMCommand() {
     if (!c_.Doc) return;
     c_.Doc->CommitOpenEdit();
+    // The question about a file changed on disk comes before the backup: a save called off leaves none,
+    // one that overwrites keeps the other program's file in it, and one into another file needs none.
+    if (const std::string why = c_.Doc->OverwriteConflict(); !why.empty()) {
+        const TSaveTarget target = AskOverwrite(why);
+        if (target.What == TSaveTarget::Cancel) {
+            TPrompter::Current().Message(c_.Window, "The ROM was not saved: " + QFileInfo(Q(c_.Doc->Model().ROMFileName())).fileName() +
+                                                        " " + Q(why) + ".");
+            return;
+        }
+        if (target.What == TSaveTarget::Elsewhere) {
+            TPrompter::Current().Message(c_.Window, c_.Doc->SaveAs(target.Path) ? QString("Changes saved.") : Q(c_.Doc->SaveError()));
+            RefreshTitle(c_);
+            return;
+        }
+    }
     if (c_.Settings->Backup()) {
         std::string error;
         // The backup says what this save adds to it, so that a restore can be chosen by its edits.
@@ -236,7 +251,7 @@ void TFileCommands::SaveROMCommand() {
             return;
         }
     }
-    if (c_.Doc->Save())
+    if (c_.Doc->Save(TDocument::TDiskCheck::Overwrite))
         TPrompter::Current().Message(c_.Window, "Changes saved.");
     else
         TPrompter::Current().Message(c_.Window, Q(c_.Doc->SaveError()));

@@ -196,12 +196,10 @@ void TDocument::Rollback(int id) {
     model_->SetModified(editModified_);
 }
 
-bool TDocument::Save() {
+bool TDocument::Save(TDiskCheck check) {
     CommitOpenEdit();
     saveError_.clear();
-    // A file that is gone is written again without a question: nothing of anyone's is overwritten.
-    if (const TFileStamp now = StampOfFile(model_->ROMFileName()); now.Exists && !now.SameContents(disk_)) {
-        const std::string why = "changed on disk";
+    if (const std::string why = check == TDiskCheck::Ask ? OverwriteConflict() : std::string(); !why.empty()) {
         const TSaveTarget target = diskConflict_ ? diskConflict_(why) : TSaveTarget{};
         switch (target.What) {
         case TSaveTarget::Here: break;
@@ -237,6 +235,12 @@ bool TDocument::Saved() {
 }
 
 std::string TDocument::SaveError() const { return saveError_.empty() ? model_->SaveError() : saveError_; }
+
+std::string TDocument::OverwriteConflict() const {
+    // A file that is gone is written again without a question: nothing of anyone's is overwritten.
+    const TFileStamp now = StampOfFile(model_->ROMFileName());
+    return now.Exists && !now.SameContents(disk_) ? "changed on disk" : "";
+}
 
 std::string TDocument::DiskChange() const {
     const TFileStamp now = StampOfFile(model_->ROMFileName());

@@ -113,8 +113,10 @@ public:
     void SetEditPlace(const TEditPlace& place);
     // Saves the ROM; on success the current state becomes the clean one and the journal goes. A file on
     // disk that is no longer the one read or last saved is written over only when the conflict handler
-    // says so (a file that is gone is written again). False: SaveError() says why.
-    bool Save();
+    // says so, or the caller has asked already (a file that is gone is written again). False: SaveError()
+    // says why.
+    enum class TDiskCheck { Ask, Overwrite };
+    bool Save(TDiskCheck check = TDiskCheck::Ask);
     // Saves into another file, which the document is from then on.
     bool SaveAs(const std::string& path);
     std::string SaveError() const;
@@ -127,6 +129,9 @@ public:
     const TFileStamp& DiskStamp() const { return disk_; }
     // Why the file at the ROM's path is no longer the one read or last saved; empty when it is.
     std::string DiskChange() const;
+    // Why a save would write over someone else's work: the file is there and changed on disk; empty when
+    // it is the one read or last saved, or gone.
+    std::string OverwriteConflict() const;
     // The question asked before a save overwrites a file that changed on disk; without one such a save
     // is refused.
     void SetDiskConflictHandler(std::function<TSaveTarget(const std::string& why)> ask) { diskConflict_ = std::move(ask); }

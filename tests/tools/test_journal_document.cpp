@@ -312,12 +312,14 @@ TEST(DocumentDisk, ASaveOverAFileChangedOnDiskHappensOnlyWhenTheUserSaysSo) {
         bool handler;
         TSaveTarget::TWhat answer;
         bool saved, overwritten, elsewhere;
+        TDocument::TDiskCheck check = TDocument::TDiskCheck::Ask;
     };
     const Case cases[] = {
         {"no one to ask", false, TSaveTarget::Cancel, false, false, false},
         {"cancelled", true, TSaveTarget::Cancel, false, false, false},
         {"overwrite", true, TSaveTarget::Here, true, true, false},
         {"save as", true, TSaveTarget::Elsewhere, true, false, true},
+        {"the caller asked already", false, TSaveTarget::Cancel, true, true, false, TDocument::TDiskCheck::Overwrite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +338,8 @@ TEST(DocumentDisk, ASaveOverAFileChangedOnDiskHappensOnlyWhenTheUserSaysSo) {
                 return TSaveTarget{c.answer, other};
             });
         const std::string journal = s.doc->JournalPath();
-        EXPECT_EQ(s.doc->Save(), c.saved);
+        EXPECT_EQ(s.doc->OverwriteConflict(), "changed on disk");
+        EXPECT_EQ(s.doc->Save(c.check), c.saved);
         EXPECT_EQ(asked, c.handler ? std::vector<std::string>{"changed on disk"} : std::vector<std::string>{});
         const std::vector<uint8_t> now = ReadFileBytes(s.rom);
         EXPECT_EQ(now == outside, !c.overwritten);
@@ -362,4 +365,5 @@ TEST(DocumentDisk, ASaveOverAFileChangedOnDiskHappensOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(s.doc->DiskChange(), "");
     fs::remove(s.rom);
     EXPECT_EQ(s.doc->DiskChange(), "is no longer on the disk");
+    EXPECT_EQ(s.doc->OverwriteConflict(), "");
 }

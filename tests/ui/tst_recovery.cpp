@@ -318,11 +318,15 @@ private slots:
         const QString question =
             "game.nes changed on disk since Quillborn read or last saved it, and saving now would replace what is there. Overwrite it, or save "
             "under another name?";
+        // With backups on: a save called off leaves no backup behind.
+        e.w->Settings().SetBackup(true);
+        auto backups = [&] { return QDir(e.folder.Folder() + "/Backups").entryList({"*.zip"}, QDir::Files); };
         e.prompt.answers = {TAnswer::Cancel};
         e.w->SaveROMCommand();
         QCOMPARE(e.prompt.texts.mid(1), QStringList({question, "The ROM was not saved: game.nes changed on disk."}));
         QCOMPARE(ReadFileBytes(e.folder.Rom().toStdString()), rom);
         QVERIFY(e.rom().Modified());
+        QCOMPARE(backups().size(), 0);
 
         // Save As: the edits go to another file, which the window edits from then on.
         const QString other = e.folder.Folder() + "/game-mine.nes";
@@ -334,6 +338,7 @@ private slots:
         QCOMPARE(ReadFileBytes(other.toStdString()), e.bytes());
         QCOMPARE(S(e.rom().ROMFileName()), other);
         QCOMPARE(e.w->windowTitle(), QString("Quillborn v0.1 ~ The TMNT Editor - [game-mine.nes]"));
+        QCOMPARE(backups().size(), 0);  // nothing was overwritten
 
         // Overwrite, of a file changed under the new name.
         e.Paint(2, 2, 0x22);
@@ -347,6 +352,9 @@ private slots:
         QCOMPARE(e.prompt.texts.last(), QString("Changes saved."));
         QCOMPARE(ReadFileBytes(other.toStdString()), e.bytes());
         QVERIFY(!e.rom().Modified());
+        // The backup holds what the other program wrote, which the save overwrote.
+        QCOMPARE(backups().size(), 1);
+        QCOMPARE(ReadBackup((e.folder.Folder() + "/Backups/" + backups()[0]).toStdString()).Bytes, mine);
     }
 
     void aChangeSeenDuringADialogWaitsForIt() {
