@@ -1,14 +1,15 @@
 // The file commands that keep edits from being lost: the restore from a journal when a ROM opens, the
 // reload when another program changes the ROM or its data file, and the question before a save overwrites
 // such a change.
+#include "app/FileCommands.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QStatusBar>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
-#include "app/FileCommands.h"
-#include "dialogs/frm_TSAEditor.h"
 #include "rom/Errors.h"
 #include "widgets/UiCommon.h"
 
