@@ -4,7 +4,7 @@ BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-FUZZ_TARGETS ?= model datafile namelist patch import
+FUZZ_TARGETS ?= model datafile namelist patch import journal
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps configure build run test bench fuzz fuzz-build fuzz-smoke package clean
@@ -37,12 +37,13 @@ bench: build
 
 # The fuzz targets are built apart with clang, AddressSanitizer and UBSan: the model (quillborn-fuzz),
 # the data-file and name-list readers (quillborn-fuzz-datafile, quillborn-fuzz-namelist) and the patch
-# readers and writers (quillborn-fuzz-patch) and the level-folder importer (quillborn-fuzz-import).
+# readers and writers (quillborn-fuzz-patch), the level-folder importer (quillborn-fuzz-import) and the
+# recovery journal's reader and replay (quillborn-fuzz-journal).
 fuzz-build: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUILLBORN_UI=OFF -DQUILLBORN_TESTS=OFF -DQUILLBORN_BENCH=OFF -DQUILLBORN_FUZZ=ON > /dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillborn-fuzz quillborn-fuzz-datafile quillborn-fuzz-namelist quillborn-fuzz-patch \
-	  quillborn-fuzz-import
+	  quillborn-fuzz-import quillborn-fuzz-journal
 
 fuzz-bin = $(FUZZ_BUILD)/bin/quillborn-fuzz$(if $(filter model,$(1)),,-$(1))
 
@@ -54,9 +55,9 @@ fuzz: fuzz-build
 # A bounded run of each target from the committed seeds and the kept crash inputs only, as CI does:
 # a minute in all, most of it for the slow model target.
 fuzz-smoke: fuzz-build
-	@export FUZZ_FRESH=1 QB_BUILD=$(BUILD); fuzz/run-fuzzer $(call fuzz-bin,model) 29 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 8 && \
+	@export FUZZ_FRESH=1 QB_BUILD=$(BUILD); fuzz/run-fuzzer $(call fuzz-bin,model) 25 && fuzz/run-fuzzer $(call fuzz-bin,datafile) 8 && \
 	  fuzz/run-fuzzer $(call fuzz-bin,namelist) 8 && fuzz/run-fuzzer $(call fuzz-bin,patch) 9 && \
-	  fuzz/run-fuzzer $(call fuzz-bin,import) 6
+	  fuzz/run-fuzzer $(call fuzz-bin,import) 6 && fuzz/run-fuzzer $(call fuzz-bin,journal) 4
 
 # A Debian package of the programs installed under /usr: build-package/quillborn_<version>_<arch>.deb.
 PACKAGE_BUILD ?= build-package

@@ -16,7 +16,12 @@
 #include "rom/FileIO.h"
 #include "widgets/UiCommon.h"
 
-TFileCommands::TFileCommands(TEditorContext& context, TViewPart& view, TEditCommands& edits) : c_(context), view_(view), edits_(edits) {}
+TFileCommands::TFileCommands(TEditorContext& context, TViewPart& view, TEditCommands& edits) : c_(context), view_(view), edits_(edits) {
+    connect(&watch_, &TDiskWatch::changed, this, &TFileCommands::DiskChanged);
+    retry_.setSingleShot(true);
+    retry_.setInterval(1000);
+    connect(&retry_, &QTimer::timeout, this, &TFileCommands::DiskChanged);
+}
 
 void TFileCommands::ConnectCommands() {
     const TActions& a = c_.Act;
@@ -26,8 +31,10 @@ void TFileCommands::ConnectCommands() {
     connect(a.actCloseROM, &QAction::triggered, this, [this] { CloseROM(false); });
     for (int i = 0; i < 5; ++i) connect(c_.RecentItems[i], &QAction::triggered, this, [this, i] { OpenRecent(i); });
     connect(a.actBackupManager, &QAction::triggered, this, [this, w] {
-        TfrmBackupManagement dialog(Q(c_.Paths.BackupFolder), w);
+        TfrmBackupManagement dialog(Q(c_.Paths.BackupFolder), c_.Doc.get(), w);
         dialog.exec();
+        // A restore is an edit.
+        RefreshTitle(c_);
     });
     connect(a.actDistribute, &QAction::triggered, this, [this, w] {
         if (!c_.Doc) return;
@@ -82,12 +89,38 @@ void TFileCommands::SetDocument(std::unique_ptr<TDocument> doc) {
     c_.State.TSATile = -1;
     c_.Doc = std::move(doc);
     edits_.DocumentChanged();
-    if (c_.Doc) {
-        c_.UndoGroup.addStack(&c_.Doc->UndoStack());
-        c_.UndoGroup.setActiveStack(&c_.Doc->UndoStack());
-        connect(&c_.Doc->UndoStack(), &QUndoStack::indexChanged, this, [this] { RefreshTitle(c_); });
+    retry_.stop();
+    declined_ = {};
+    if (!c_.Doc) {
+        watch_.Watch({});
+        emit documentChanged();
+        return;
     }
+    TDocument& d = *c_.Doc;
+    c_.UndoGroup.addStack(&d.UndoStack());
+    c_.UndoGroup.setActiveStack(&d.UndoStack());
+    connect(&d.UndoStack(), &QUndoStack::indexChanged, this, [this] { RefreshTitle(c_); });
+    d.KeepJournal(c_.Paths.RecoveryFolder);
+    d.SetDiskConflictHandler([this](const std::string& why) { return AskOverwrite(why); });
+    connect(&d, &TDocument::journalFailed, this, [this](const QString& why) {
+        TPrompter::Current().Message(c_.Window, "The recovery journal cannot be written: " + why +
+                                                    "\nEdits are not kept for recovery until the ROM is saved.");
+    });
+    connect(&d, &TDocument::fileRenamed, this, [this] {
+        c_.Settings->AddRecentFile(c_.Doc->Model().ROMFileName(),
+                                    QFileInfo(Q(c_.Doc->Model().DataFileName)).fileName().toStdString());
+        RefreshRecentMenu(c_);
+        watch_.Watch({Q(c_.Doc->Model().ROMFileName()), Q(c_.Doc->Model().DataFileName)});
+        RefreshTitle(c_);
+    });
+    data_ = StampOfFile(d.Model().DataFileName);
+    watch_.Watch({Q(d.Model().ROMFileName()), Q(d.Model().DataFileName)});
     emit documentChanged();
+}
+
+void TFileCommands::EndDocument() {
+    if (c_.Doc) c_.Doc->EndJournal(false);
+    SetDocument(nullptr);
 }
 
 void TFileCommands::OpenROM(const QString& romPath, QString dataPath, bool autoCheck) {
@@ -112,7 +145,7 @@ void TFileCommands::OpenROM(const QString& romPath, QString dataPath, bool autoC
 
     // Unsaved changes are never dropped without a question.
     if (!SaveChangesFirst(TButtons::YesNoCancel)) return;
-    SetDocument(nullptr);
+    EndDocument();
     view_.WorldView = false;
 
     c_.Settings->AddRecentFile(Std(romPath), QFileInfo(dataPath).fileName().toStdString());
@@ -164,6 +197,7 @@ void TFileCommands::OpenROM(const QString& romPath, QString dataPath, bool autoC
     view_.ResetView();
     RefreshTitle(c_);
     c_.State.TSATile = -1;
+    OfferRestore();
 }
 
 bool TFileCommands::SaveChangesFirst(TButtons buttons) {
@@ -175,7 +209,7 @@ bool TFileCommands::SaveChangesFirst(TButtons buttons) {
     if (a == TAnswer::Cancel) return false;
     if (a == TAnswer::Yes && !c_.Doc->Save()) {
         // A failed save keeps the ROM open, so nothing is lost.
-        TPrompter::Current().Message(c_.Window, Q(c_.Doc->Model().SaveError()));
+        TPrompter::Current().Message(c_.Window, Q(c_.Doc->SaveError()));
         RefreshTitle(c_);
         return false;
     }
@@ -186,7 +220,7 @@ bool TFileCommands::CloseROM(bool appClosing) {
     if (c_.Settings->Modified() && !c_.Settings->SaveSettings()) ReportSettingsNotSaved(c_);
     if (!c_.Doc) return true;
     if (!SaveChangesFirst(appClosing ? TButtons::YesNo : TButtons::YesNoCancel)) return false;
-    SetDocument(nullptr);
+    EndDocument();
     RefreshTitle(c_);
     if (!appClosing) {
         EnableROMActions(c_, false);
@@ -198,17 +232,34 @@ bool TFileCommands::CloseROM(bool appClosing) {
 void TFileCommands::SaveROMCommand() {
     if (!c_.Doc) return;
     c_.Doc->CommitOpenEdit();
+    // The question about a file changed on disk comes before the backup: a save called off leaves none,
+    // one that overwrites keeps the other program's file in it, and one into another file needs none.
+    if (const std::string why = c_.Doc->OverwriteConflict(); !why.empty()) {
+        const TSaveTarget target = AskOverwrite(why);
+        if (target.What == TSaveTarget::Cancel) {
+            TPrompter::Current().Message(c_.Window, "The ROM was not saved: " + QFileInfo(Q(c_.Doc->Model().ROMFileName())).fileName() +
+                                                        " " + Q(why) + ".");
+            return;
+        }
+        if (target.What == TSaveTarget::Elsewhere) {
+            TPrompter::Current().Message(c_.Window, c_.Doc->SaveAs(target.Path) ? QString("Changes saved.") : Q(c_.Doc->SaveError()));
+            RefreshTitle(c_);
+            return;
+        }
+    }
     if (c_.Settings->Backup()) {
         std::string error;
-        if (!BackupROM(c_.Doc->Model().ROMFileName(), c_.Paths.BackupFolder, std::time(nullptr), error)) {
+        // The backup says what this save adds to it, so that a restore can be chosen by its edits.
+        const TBackupNote note{c_.Doc->Model().ROMFileName(), SummarizeEdits(c_.Doc->EditsSinceSave())};
+        if (!BackupROM(c_.Doc->Model().ROMFileName(), c_.Paths.BackupFolder, std::time(nullptr), error, &note)) {
             TPrompter::Current().Message(c_.Window, "The backup could not be made: " + Q(error) + "\nThe ROM was not saved.");
             return;
         }
     }
-    if (c_.Doc->Save())
+    if (c_.Doc->Save(TDocument::TDiskCheck::Overwrite))
         TPrompter::Current().Message(c_.Window, "Changes saved.");
     else
-        TPrompter::Current().Message(c_.Window, Q(c_.Doc->Model().SaveError()));
+        TPrompter::Current().Message(c_.Window, Q(c_.Doc->SaveError()));
     RefreshTitle(c_);
 }
 
@@ -247,7 +298,7 @@ void TFileCommands::LaunchEmulator() {
         return;
     // The emulator never runs on a ROM that could not be saved.
     if (!c_.Doc->Save()) {
-        prompt.Message(w, Q(c_.Doc->Model().SaveError()) + "\nThe emulator was not started.");
+        prompt.Message(w, Q(c_.Doc->SaveError()) + "\nThe emulator was not started.");
         return;
     }
     const auto args = EmulatorArguments(c_.Settings->EmuFileSettings(), c_.Doc->Model().ROMFileName());

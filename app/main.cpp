@@ -17,6 +17,7 @@
 #include "app/Application.h"
 #include "app/KeyReference.h"
 #include "app/QuitWhenDrawn.h"
+#include "app/RandomEdits.h"
 #include "app/frm_EditorMain.h"
 #include "dialogs/frm_Help.h"
 #include "dialogs/frm_TSAEditor.h"
@@ -54,7 +55,37 @@ public:
         return buttons == TButtons::Ok ? TAnswer::Ok : buttons == TButtons::YesNo ? TAnswer::No : TAnswer::Cancel;
     }
     std::optional<QString> Input(QWidget*, const QString&, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return std::nullopt; }
 };
+
+// For the crash test, which runs the editor with no one at it: questions are answered from a list
+// (yes, no, cancel; then cancel), and every text goes to standard error.
+class TAnsweringPrompter : public TPrompter {
+public:
+    explicit TAnsweringPrompter(const QStringList& answers) : answers_(answers) {}
+    TAnswer Ask(QWidget*, TPromptKind, const QString&, const QString& text, TButtons buttons) override {
+        std::fprintf(stderr, "%s: %s\n", buttons == TButtons::Ok ? "message" : "question", text.toLocal8Bit().constData());
+        if (buttons == TButtons::Ok) return TAnswer::Ok;
+        const QString a = answers_.isEmpty() ? QString("cancel") : answers_.takeFirst();
+        return a == "yes" ? TAnswer::Yes : a == "no" ? TAnswer::No : TAnswer::Cancel;
+    }
+    std::optional<QString> Input(QWidget*, const QString&, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return std::nullopt; }
+
+private:
+    QStringList answers_;
+};
+
+// The undo history in one line: its steps, where it stands, and a hash of the steps' names in order.
+void PrintHistory(const char* what, TDocument& doc) {
+    const QUndoStack& stack = doc.UndoStack();
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < stack.count(); ++i)
+        for (const char c : stack.text(i).toStdString() + "|") hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    std::printf("%s: steps %d index %d clean %d names %08x modified %d\n", what, stack.count(), stack.index(), stack.cleanIndex(), hash,
+                doc.Model().Modified() ? 1 : 0);
+    std::fflush(stdout);
+}
 
 int Number(const QMap<QString, QString>& shot, const QString& key, int low, int high) {
     bool ok = false;
@@ -214,8 +245,35 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Hidden options of the crash test: --test-edits SEED N makes N random edits through the document
+    // and then waits to be killed; --test-answers yes,no,... answers the questions; --test-undo-all
+    // undoes every step; --test-save saves and closes the window.
+    QStringList answers;
+    int edits = 0;
+    uint32_t seed = 0;
+    bool testSave = false, testUndoAll = false, testing = false;
+    for (int i = 0; i < args.size();) {
+        if (args[i] == "--test-edits" && i + 2 < args.size()) {
+            seed = args[i + 1].toUInt();
+            edits = args[i + 2].toInt();
+            args.remove(i, 3);
+        } else if (args[i] == "--test-answers" && i + 1 < args.size()) {
+            answers = args[i + 1].split(',', Qt::SkipEmptyParts);
+            args.remove(i, 2);
+        } else if (args[i] == "--test-save" || args[i] == "--test-undo-all") {
+            (args[i] == "--test-save" ? testSave : testUndoAll) = true;
+            args.remove(i);
+        } else {
+            ++i;
+            continue;
+        }
+        testing = true;
+    }
+
     TConsolePrompter console;
+    TAnsweringPrompter answering(answers);
     if (!screenshot.isEmpty() || !keyReference.isEmpty()) TPrompter::Install(&console);
+    if (testing) TPrompter::Install(&answering);
     TfrmEditorMain window(QCoreApplication::applicationDirPath());
     std::optional<TQuitWhenDrawn> quit;
     if (quitWhenDrawn) quit.emplace(window);
@@ -238,6 +296,28 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             if (screenshot.isEmpty()) TPrompter::Current().Error(&window, QString::fromStdString(e.what()));
             else std::fprintf(stderr, "error: %s\n", e.what());
+        }
+    }
+    if (testing) {
+        if (!window.Document()) {
+            std::fprintf(stderr, "error: the ROM could not be opened\n");
+            return 2;
+        }
+        TDocument& doc = *window.Document();
+        PrintHistory("opened", doc);
+        if (edits > 0) {
+            MakeRandomEdits(doc, seed, edits);
+            PrintHistory("edited", doc);
+        }
+        if (testUndoAll) {
+            while (doc.UndoStack().canUndo()) doc.UndoStack().undo();
+            PrintHistory("undone", doc);
+        }
+        if (testSave) {
+            window.SaveROMCommand();
+            PrintHistory("saved", *window.Document());
+            window.close();
+            return 0;
         }
     }
     if (!screenshot.isEmpty()) {

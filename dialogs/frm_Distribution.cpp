@@ -178,7 +178,7 @@ void TfrmDistribution::cmdOKClick() {
     // One saved state: the patch is made from the file on disk, so a ROM that could not be saved
     // yields no patch at all rather than one of an older state.
     if (!document_.Save()) {
-        prompt.Message(this, Q(rom->SaveError()) + "\nNo patch was written.");
+        prompt.Message(this, Q(document_.SaveError()) + "\nNo patch was written.");
         return;
     }
     std::vector<uint8_t> bytes;

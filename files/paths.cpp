@@ -80,6 +80,7 @@ TAppPaths TAppPaths::For(const std::string& executableFolder, const std::functio
         p.Layout = TLayout::Portable;
         p.SettingsFile = exe + "/options.ini";
         p.BackupFolder = exe + "/Backups";
+        p.RecoveryFolder = exe + "/Recovery";
         p.DemoROM = exe + "/demo.nes";
         p.DemoCopy = p.DemoROM;
         p.Guide = exe + "/guide";
@@ -99,6 +100,7 @@ TAppPaths TAppPaths::For(const std::string& executableFolder, const std::functio
     const std::string share = fs::path(exe).parent_path().string() + "/share/quillborn";
     p.SettingsFile = config + "/options.ini";
     p.BackupFolder = data + "/Backups";
+    p.RecoveryFolder = xdg("XDG_STATE_HOME", "/.local/state") + "/quillborn/recovery";
     p.DemoROM = share + "/demo.nes";
     p.DemoCopy = data + "/demo.nes";
     p.Guide = fs::path(exe).parent_path().string() + "/share/doc/quillborn/guide";

@@ -2,10 +2,11 @@
 // Where the program keeps its things, decided once at start for the editor and the command line alike.
 //
 // Portable: the executable's folder holds Data/ and can be written to (a build tree, an unpacked
-// folder): options.ini, Backups/ and Data/ live beside the executable.
+// folder): options.ini, Backups/, Recovery/ and Data/ live beside the executable.
 // Installed: anything else (bin/ of a system prefix): options.ini in $XDG_CONFIG_HOME/quillborn, backups in
-// $XDG_DATA_HOME/quillborn/Backups, and two Data folders: the user's $XDG_DATA_HOME/quillborn/Data first,
-// then the installed, read-only <prefix>/share/quillborn/Data.
+// $XDG_DATA_HOME/quillborn/Backups, recovery journals in $XDG_STATE_HOME/quillborn/recovery, and two Data
+// folders: the user's $XDG_DATA_HOME/quillborn/Data first, then the installed, read-only
+// <prefix>/share/quillborn/Data.
 
 #include <functional>
 #include <optional>
@@ -37,12 +38,13 @@ struct TAppPaths {
     std::string ExecutableFolder;
     std::string SettingsFile;  // options.ini
     std::string BackupFolder;
+    std::string RecoveryFolder;  // the recovery journals of open ROMs (made when the first is written)
     std::string DemoROM;       // the demo ROM that comes with the program
     std::string DemoCopy;      // where the user's own copy of it goes when the program's is read-only (installed)
     std::string Guide;         // the user guide's folder: guide/ beside a portable program, else share/doc/quillborn/guide
     TDataFolders Data;
 
-    // Reads the environment through getEnv (XDG_CONFIG_HOME, XDG_DATA_HOME, HOME).
+    // Reads the environment through getEnv (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, HOME).
     static TAppPaths For(const std::string& executableFolder,
                          const std::function<std::optional<std::string>(const char*)>& getEnv);
     // The same with the process's own environment.

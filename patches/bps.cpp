@@ -1,7 +1,5 @@
 #include "patches/bps.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,22 +12,13 @@
 
 #include "patches/byte_scan.h"
 #include "rom/Errors.h"
+#include "rom/crc32.h"
 
 namespace {
 
 enum TAction : uint8_t { SourceRead = 0, TargetRead = 1, SourceCopy = 2, TargetCopy = 3 };
 
-uint32_t Crc(const uint8_t* data, size_t size) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most 4 GiB a call.
-    while (size > 0) {
-        const uInt n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-        crc = crc32(crc, data, n);
-        data += n;
-        size -= n;
-    }
-    return static_cast<uint32_t>(crc);
-}
+uint32_t Crc(const uint8_t* data, size_t size) { return CRC32Of({data, size}); }
 
 // Bytes a number takes in the format's variable-length encoding.
 int NumberSize(uint64_t v) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,3 +251,77 @@ TMemoryFile::TMemoryFile(std::span<const uint8_t> bytes) {
 }
 
 TMemoryFile::~TMemoryFile() { ::close(fd_); }
+
+// ---------------------------------------------------------------- appending
+
+TAppendFile::TAppendFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) throw Failure("cannot be opened", errno);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw Failure("cannot be opened", err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw NotRegular(path, st.st_mode);
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        if (err == EWOULDBLOCK) throw EditorError("The file \"" + path + "\" is in use by another Quillborn.");
+        throw Failure("cannot be locked", err);
+    }
+    size_ = static_cast<size_t>(st.st_size);
+}
+
+TAppendFile::~TAppendFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+EditorError TAppendFile::Failure(const std::string& what, int err) const {
+    return EditorError("The file \"" + path_ + "\" " + what + ". " + std::strerror(err));
+}
+
+void TAppendFile::Append(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t left = size;
+    while (left > 0) {
+        const ssize_t w = ::write(fd_, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            // Half a record would hide every later one from the reader. Should the cut fail too, the
+            // caller stops appending on the error anyway.
+            const int cut = ::ftruncate(fd_, static_cast<off_t>(size_));
+            static_cast<void>(cut);
+            throw Failure("cannot be written", err);
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    size_ += size;
+}
+
+void TAppendFile::Sync() {
+    if (::fdatasync(fd_) != 0) throw Failure("cannot be flushed to the disk", errno);
+}
+
+bool TAppendFile::Touch() { return ::futimens(fd_, nullptr) == 0; }
+
+void TAppendFile::Truncate(size_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Failure("cannot be cut", errno);
+    size_ = size;
+}
+
+bool FileHeldByAppender(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "rom/Errors.h"
+
 // Files read whole are at most this large unless the reader says otherwise: no NES ROM, data file, name
 // list, palette or level-folder file comes near it, and the patch writers describe files up to this size.
 constexpr size_t MaxReadSize = size_t{16} << 20;
@@ -50,6 +52,41 @@ inline void WriteFileAtomically(const std::string& path, const std::vector<uint8
 inline void WriteFileAtomically(const std::string& path, const std::string& text, TLinkWrite links = TLinkWrite::Follow) {
     WriteFileAtomically(path, text.data(), text.size(), links);
 }
+
+// A file kept open to add bytes at its end, as the recovery journal does. Each Append reaches the system
+// before it returns (the program keeps no buffer), so what was appended survives the program's end, a
+// kill -9 included; Sync puts it on the disk, for a machine that stops. While it is open it holds an
+// exclusive lock on the file, so that a second program appending to it is refused.
+class TAppendFile {
+public:
+    // Opens an existing regular file to append to it. Throws EditorError with the reason, or when another
+    // open TAppendFile (of any process) holds the file.
+    explicit TAppendFile(const std::string& path);
+    ~TAppendFile();
+    TAppendFile(const TAppendFile&) = delete;
+    TAppendFile& operator=(const TAppendFile&) = delete;
+
+    // Writes the bytes at the end, whole: a write that fails part way is cut off again, so the file ends
+    // where it ended before. Throws EditorError with the reason.
+    void Append(const void* data, size_t size);
+    // Flushes what was appended to the disk; throws EditorError with the reason.
+    void Sync();
+    // The file's modification time becomes now; false when the system refuses.
+    bool Touch();
+    // Cuts the file to size bytes; throws EditorError with the reason.
+    void Truncate(size_t size);
+    size_t Size() const { return size_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    EditorError Failure(const std::string& what, int err) const;
+    std::string path_;
+    int fd_ = -1;
+    size_t size_ = 0;
+};
+
+// True when an open TAppendFile of any process holds the file.
+bool FileHeldByAppender(const std::string& path);
 
 // Why a file cannot be written at path because of its folder ("the folder 'out' does not exist",
 // "'out' is not a folder"), or empty: for commands that check their output before the work.

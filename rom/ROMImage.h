@@ -42,6 +42,8 @@ public:
     TOffset Size() const { return static_cast<TOffset>(data_.size()); }
     const std::vector<uint8_t>& Data() const { return data_; }
     const std::string& FileName() const { return fileName_; }
+    // After a save into another file: the image is that file's from then on.
+    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
     bool Modified() const { return modified_; }
     void SetModified(bool value) { modified_ = value; }
 

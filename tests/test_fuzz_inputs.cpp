@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_harness.h"
 #include "fuzz/fuzz_text_harness.h"
 #include "fuzz/import_harness.h"
+#include "fuzz/journal_harness.h"
 #include "support/fixtures.h"
 
 TEST(FuzzInputs, SeedsAndKeptCrashesRunCleanly) {
@@ -19,6 +20,7 @@ TEST(FuzzInputs, SeedsAndKeptCrashesRunCleanly) {
         {"seeds-datafile", "regressions-datafile", RunDataFileFuzzInput},
         {"seeds-namelist", "regressions-namelist", RunNameListFuzzInput},
         {"seeds-import", "regressions-import", RunImportFuzzInput},
+        {"seeds-journal", "regressions-journal", RunJournalFuzzInput},
     };
     for (const Target& target : targets) {
         int replayed = 0;

@@ -36,6 +36,7 @@ struct Installed {
         if (xdg) {
             env["XDG_CONFIG_HOME"] = home.File("config");
             env["XDG_DATA_HOME"] = home.File("data");
+            env["XDG_STATE_HOME"] = home.File("state");
         }
         paths = TAppPaths::For(prefix.File("bin"), [this](const char* name) -> std::optional<std::string> {
             auto it = env.find(name);
@@ -53,6 +54,7 @@ TEST(Paths, AWritableFolderWithDataIsPortable) {
     EXPECT_EQ(p.Layout, TLayout::Portable);
     EXPECT_EQ(p.SettingsFile, dir.File("options.ini"));
     EXPECT_EQ(p.BackupFolder, dir.File("Backups"));
+    EXPECT_EQ(p.RecoveryFolder, dir.File("Recovery"));
     EXPECT_EQ(p.Data.Folders, std::vector<std::string>{dir.File("Data")});
     EXPECT_EQ(p.DemoROM, dir.File("demo.nes"));
     EXPECT_EQ(p.Guide, dir.File("guide"));
@@ -67,6 +69,7 @@ TEST(Paths, AnythingElseIsInstalledUnderTheXDGFolders) {
     EXPECT_EQ(i.paths.Layout, TLayout::Installed);
     EXPECT_EQ(i.paths.SettingsFile, i.home.File("config/quillborn/options.ini"));
     EXPECT_EQ(i.paths.BackupFolder, i.home.File("data/quillborn/Backups"));
+    EXPECT_EQ(i.paths.RecoveryFolder, i.home.File("state/quillborn/recovery"));
     EXPECT_EQ(i.paths.Data.Folders, (std::vector<std::string>{i.home.File("data/quillborn/Data"), i.prefix.File("share/quillborn/Data")}));
     EXPECT_EQ(i.paths.DemoROM, i.prefix.File("share/quillborn/demo.nes"));
     EXPECT_EQ(i.paths.Guide, i.prefix.File("share/doc/quillborn/guide"));
@@ -77,12 +80,14 @@ TEST(Paths, AnythingElseIsInstalledUnderTheXDGFolders) {
     for (const char* value : {"", "relative/path"}) {
         Installed plain(false);
         plain.env["XDG_CONFIG_HOME"] = value;
+        plain.env["XDG_STATE_HOME"] = value;
         plain.paths = TAppPaths::For(plain.prefix.File("bin"), [&](const char* name) -> std::optional<std::string> {
             auto it = plain.env.find(name);
             return it == plain.env.end() ? std::nullopt : std::optional<std::string>(it->second);
         });
         EXPECT_EQ(plain.paths.SettingsFile, plain.home.File(".config/quillborn/options.ini"));
         EXPECT_EQ(plain.paths.BackupFolder, plain.home.File(".local/share/quillborn/Backups"));
+        EXPECT_EQ(plain.paths.RecoveryFolder, plain.home.File(".local/state/quillborn/recovery"));
     }
 
     // A folder with Data/ that cannot be written is installed too; one that can, portable. Asked as a user

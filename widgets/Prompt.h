@@ -9,7 +9,11 @@ class QWidget;
 
 enum class TAnswer { Ok, Yes, No, Cancel };
 enum class TPromptKind { Plain, Confirmation, Warning, Error };
-enum class TButtons { Ok, YesNo, YesNoCancel };
+// The buttons of a question. Beside the standard ones, questions whose buttons say what they do; each
+// answers Yes for its first button, No for its second and Cancel for the third or for closing the box:
+// RestoreDiscard ("Restore", the default, and "Discard"), ReloadKeep ("Reload" and "Keep My Edits"),
+// OverwriteSaveAs ("Overwrite", "Save As..." and "Cancel", the default).
+enum class TButtons { Ok, YesNo, YesNoCancel, RestoreDiscard, ReloadKeep, OverwriteSaveAs };
 
 class TPrompter {
 public:
@@ -17,6 +21,8 @@ public:
     virtual TAnswer Ask(QWidget* parent, TPromptKind kind, const QString& caption, const QString& text, TButtons buttons) = 0;
     // The text typed, or nullopt when the user cancels.
     virtual std::optional<QString> Input(QWidget* parent, const QString& caption, const QString& prompt, const QString& value) = 0;
+    // A file name to save to, or nullopt when the user cancels; the platform's save dialog unless overridden.
+    virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
 
     // A plain message with the application's title as caption.
     void Message(QWidget* parent, const QString& text);

@@ -28,6 +28,14 @@ std::optional<QString> TScriptedPrompter::Input(QWidget*, const QString& caption
     return text;
 }
 
+std::optional<QString> TScriptedPrompter::SaveFileName(QWidget*, const QString& caption, const QString&, const QString&) {
+    captions << caption;
+    if (saveNames.empty()) return std::nullopt;
+    std::optional<QString> name = saveNames.front();
+    saveNames.pop_front();
+    return name;
+}
+
 TProgramFolder::TProgramFolder(const std::vector<TLevelSpec>& levels, int totalEnemies) : game(BuildTestGame(levels, totalEnemies)) {
     std::filesystem::create_directories(dir.File("Data"));
     dir.Write("game.nes", game.rom.bytes);

@@ -23,9 +23,11 @@ public:
     ~TScriptedPrompter() override { Install(nullptr); }
     TAnswer Ask(QWidget*, TPromptKind, const QString& caption, const QString& text, TButtons buttons) override;
     std::optional<QString> Input(QWidget*, const QString& caption, const QString& prompt, const QString& value) override;
+    std::optional<QString> SaveFileName(QWidget*, const QString& caption, const QString& start, const QString& filter) override;
 
     std::deque<TAnswer> answers;           // next answers to questions; a message takes Ok
     std::deque<std::optional<QString>> inputs;
+    std::deque<std::optional<QString>> saveNames;  // answers to the save dialog; none left: cancelled
     QStringList texts;                     // every text shown, in order
     QStringList captions;
 };
