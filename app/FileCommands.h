@@ -37,10 +37,6 @@ public:
     // The ROM of a recent-files slot, with the data file of the settings (or the one detected).
     void OpenRecent(int slot);
 
-signals:
-    // After a document came or went.
-    void documentChanged();
-
     // ---- The ROM on disk ----
     // The watched files changed: a changed ROM or data file is reloaded in place when nothing is unsaved;
     // with unsaved edits the user chooses. Put off while a dialog is open or a gesture goes on.
@@ -49,6 +45,10 @@ signals:
     // undo history starts anew. False, with the reason shown, when they cannot be read.
     bool Reload();
     TDiskWatch& Watch() { return watch_; }
+
+signals:
+    // After a document came or went.
+    void documentChanged();
 
 private:
     void OpenROMCommand();

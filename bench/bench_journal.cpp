@@ -93,9 +93,10 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("PaintGesture", PaintGesture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("JournalRecord", JournalRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
     ExtraRatios().push_back(
-        {"paint gesture with its journal record", "PaintGesture/1", "PaintGesture/0", "  (target: at most 2x the gesture alone)"});
-    ExtraRatios().push_back({"journal record alone, to the system", "JournalRecord/0", "PaintGesture/0", "  (of the gesture)"});
-    ExtraRatios().push_back({"journal record flushed to the disk", "JournalRecord/1", "PaintGesture/0", "  (why flushes wait a second)"});
+        {"paint gesture with its journal record", "PaintGesture/1", "PaintGesture/0", "  (target: at most 2x the gesture alone)",
+                             "the same gesture without a journal"});
+    ExtraRatios().push_back({"journal record alone, to the system", "JournalRecord/0", "PaintGesture/0", "  (of the gesture)", "the paint gesture"});
+    ExtraRatios().push_back({"journal record flushed to the disk", "JournalRecord/1", "PaintGesture/0", "  (why flushes wait a second)", "the paint gesture"});
     return true;
 }();
 

@@ -85,7 +85,7 @@ struct TReplay {
 void Replay(const TJournal& j) {
     TGame& game = Game();
     TROMData& rom = *game.Rom;
-    TReplay r{rom};
+    TReplay r{rom, {}};
     const auto& records = j.Records;
     size_t saved = 0;
     while (saved < records.size() && records[saved].Kind == TRecordKind::Step && records[saved].Step.Origin == TStepOrigin::Saved) ++saved;

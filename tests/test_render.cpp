@@ -700,7 +700,6 @@ TEST(RenderCommand, WritesScreensStagesAndWorldMaps) {
     const std::string out = dir.File("out.png");
 
     TDrawnGame drawn = Open(game, dir, data.Path());
-    TROMData& rom = *drawn;
 
     struct Case {
         std::string args;

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "app/KeyReference.h"
 #include "app/frm_EditorMain.h"
 #include "dialogs/frm_Preferences.h"
 #include "widgets/VeskHexEdit.h"
@@ -402,8 +403,12 @@ private slots:
              }},
             {a.actProperties, "frmFileProperties", "Properties", [&](QDialog& d) { QCOMPARE(text(d, "lblFileSize"), QString("File Size: 262160 bytes")); }},
             {a.actKeyboardLayout, "frmKeyboardLayout", "Keyboard Layout",
-             [](QDialog& d) { QCOMPARE(d.findChild<QPlainTextEdit*>("mmoKeyboardLayout")->toPlainText().split('\n').size(), 16); }},
-            {a.actAbout, "frmAbout", "About Quillborn v0.1 ~ The TMNT Editor", [](QDialog&) {}},
+             [&](QDialog& d) {
+                 const QString shown = d.findChild<QPlainTextEdit*>("mmoKeyboardLayout")->toPlainText();
+                 QCOMPARE(shown, KeyReferenceText(KeyRows(*e.w), MouseRows()));
+                 QVERIFY(shown.contains("Ctrl+Z"));
+             }},
+            {a.actAbout, "frmAbout", "About Quillborn v" QUILLBORN_VERSION " ~ The TMNT Editor", [](QDialog&) {}},
         };
         for (const Case& c : cases) {
             QVERIFY2(c.command->isEnabled(), qPrintable(c.command->objectName()));

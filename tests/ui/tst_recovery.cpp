@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(ReadFileBytes(e.folder.Rom().toStdString()), rom);
         QCOMPARE(ReadFileBytes(other.toStdString()), e.bytes());
         QCOMPARE(S(e.rom().ROMFileName()), other);
-        QCOMPARE(e.w->windowTitle(), QString("Quillborn v0.1 ~ The TMNT Editor - [game-mine.nes]"));
+        QCOMPARE(e.w->windowTitle(), QString("Quillborn v" QUILLBORN_VERSION " ~ The TMNT Editor - [game-mine.nes]"));
         QCOMPARE(backups().size(), 0);  // nothing was overwritten
 
         // Overwrite, of a file changed under the new name.
