@@ -68,9 +68,18 @@ void TFillTool::Press(const TPointer& p) {
         return;
     }
     if (p.Button != Qt::LeftButton) return;
+    if (state_.Selection && !state_.Selection->Contains(cell->first, cell->second)) {
+        // Without a word the click would look broken.
+        host_.Say("Fill works inside the selection: click inside it, or clear it with Escape.");
+        return;
+    }
     const TCellRect within = state_.Selection ? *state_.Selection : TStageGrid(document_.CurrentStage()).All();
     const TAreaPlan plan = PlanFill(Model(), level, stage, cell->first, cell->second, state_.LeftBlock, within);
-    if (plan.Refusal.empty() && !plan.Changes()) return;
+    if (plan.Refusal.empty() && !plan.Changes()) {
+        host_.Say(QString("The cell already holds block $%1: pick another Left block to fill with.")
+                      .arg(QString("%1").arg(state_.LeftBlock, 2, 16, QChar('0')).toUpper()));
+        return;
+    }
     Report(host_, ApplyAreaEdit(document_, "Fill", level, stage, plan), plan);
 }
 
@@ -106,6 +115,9 @@ void TPasteTool::Press(const TPointer& p) {
         state_.Floating.reset();
         host_.SelectionChanged();
     }
+    // The placing hint must not outlive the paste.
+    if (outcome.Done && outcome.Also.isEmpty())
+        host_.Say(QString("Pasted %1x%2 blocks.").arg(plan.Cells.Width).arg(plan.Cells.Height));
     Report(host_, outcome, plan);
     if (outcome.Done && plan.DroppedObjects > 0)
         host_.Say(QString("%1 special object%2 not pasted: a stage's special objects cannot be added to.")

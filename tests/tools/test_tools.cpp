@@ -330,6 +330,15 @@ TEST(FillTool, FillsWithinTheSelectionAsOneNamedStep) {
     ASSERT_EQ(b.undo().count(), 2);
     EXPECT_EQ(b.undo().undoText(), QString("Fill"));
     EXPECT_EQ(b.host.changedCells.back(), (TCellRect{2, 1, 2, 2}));
+    // A click outside the selection, or on a cell that holds the Left block already, changes nothing
+    // and says why.
+    const std::vector<uint8_t> filled = b.bytes();
+    tool.Press(Cell(1, 1));
+    tool.Press(Cell(2, 2));
+    EXPECT_EQ(b.bytes(), filled);
+    EXPECT_EQ(b.undo().count(), 2);
+    EXPECT_EQ(b.host.said, QStringList({"Fill works inside the selection: click inside it, or clear it with Escape.",
+                                        "The cell already holds block $3D: pick another Left block to fill with."}));
     ExpectExactUndoRedo(b, before);
 }
 
@@ -375,12 +384,12 @@ TEST(PasteTool, FloatsFollowsThePointerAndPlacesOnAClick) {
         EXPECT_EQ(b.state.Selection, (TCellRect{c.x, c.y, 2, 2}));
         ASSERT_EQ(b.undo().count(), 1);
         EXPECT_EQ(b.undo().undoText(), QString("Paste Blocks"));
-        if (*c.says) {
-            ASSERT_FALSE(b.host.said.isEmpty());
+        // What the status bar says replaces the hint to click.
+        ASSERT_EQ(b.host.said.size(), 1);
+        if (*c.says)
             EXPECT_TRUE(b.host.said[0].contains(c.says)) << b.host.said[0].toStdString();
-        } else {
-            EXPECT_TRUE(b.host.said.isEmpty());
-        }
+        else
+            EXPECT_EQ(b.host.said[0], QString("Pasted 2x2 blocks."));
         ExpectExactUndoRedo(b, before);
     }
 }
