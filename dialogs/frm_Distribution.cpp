@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QEventLoop>
 #include <QProgressBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -20,6 +21,9 @@
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
 #include "patches/patch.h"
+#include "diff/diff.h"
+#include "diff/diff_report.h"
+#include "model/classes_romdata.h"
 
 namespace {
 // A creation shorter than this shows no progress bar: it would only flash.
@@ -49,6 +53,16 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
     cbPatchFormat->addItem("BPS");
     cbPatchFormat->setCurrentIndex(0);
     cbPatchFormat->setToolTip("Follows the output patch's extension, .ips or .bps");
+    txtSummary = new QPlainTextEdit(this);
+    txtSummary->setObjectName("txtSummary");
+    txtSummary->setReadOnly(true);
+    txtSummary->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtSummary->setFixedHeight(txtSummary->fontMetrics().lineSpacing() * 7 + 12);
+    summaryTimer_ = new QTimer(this);
+    summaryTimer_->setSingleShot(true);
+    summaryTimer_->setInterval(300);
+    connect(summaryTimer_, &QTimer::timeout, this, &TfrmDistribution::UpdateSummary);
+    connect(txtOriginalROM, &QLineEdit::textChanged, summaryTimer_, qOverload<>(&QTimer::start));
     prgPatch = new QProgressBar(this);
     prgPatch->setObjectName("prgPatch");
     prgPatch->setRange(0, 1000);
@@ -78,8 +92,12 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    grid->addWidget(prgPatch, 3, 0, 1, 3);
-    grid->addLayout(buttons, 4, 0, 1, 3);
+    auto* holds = new QLabel("The patch will hold:", this);
+    holds->setBuddy(txtSummary);
+    grid->addWidget(holds, 3, 0, Qt::AlignTop);
+    grid->addWidget(txtSummary, 3, 1, 1, 2);
+    grid->addWidget(prgPatch, 4, 0, 1, 3);
+    grid->addLayout(buttons, 5, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOriginal, &QPushButton::clicked, this, &TfrmDistribution::cmdOriginalClick);
@@ -89,6 +107,7 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
     connect(cbPatchFormat, &QComboBox::activated, this, &TfrmDistribution::cbPatchFormatChange);
     cbPatchFormat->setCurrentIndex(PatchFormat() == TPatchFormat::BPS ? 1 : 0);
     connect(ok, &QPushButton::clicked, this, &TfrmDistribution::cmdOKClick);
+    UpdateSummary();
     // Cancel stops a creation under way and leaves the dialog open; otherwise it closes the dialog.
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (busy_)
@@ -96,6 +115,27 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
         else
             QDialog::reject();
     });
+}
+
+void TfrmDistribution::UpdateSummary() {
+    summaryTimer_->stop();
+    const QString clean = txtOriginalROM->text();
+    if (clean.isEmpty() || !QFileInfo(clean).isFile()) {
+        txtSummary->setPlainText("Choose the original ROM to see what the patch will hold.");
+        return;
+    }
+    // The edits as they are now, saved or not: OK saves them before it makes the patch.
+    const TROMData& edited = document_.Model();
+    try {
+        const TMemoryFile file(ReadRegularFile(Std(clean)));
+        TROMData original(file.Path(), edited.DataFileName, edited.DataDir());
+        original.LoadObjects();
+        CheckComparable(original, edited);
+        TDiffEngine engine(original, edited);
+        txtSummary->setPlainText(Q(DiffSummary(engine.Run())).trimmed());
+    } catch (const EditorError& e) {
+        txtSummary->setPlainText("The original ROM cannot be compared with this one: " + Q(e.what()));
+    }
 }
 
 QString TfrmDistribution::StartFolderFor(const QString& text) const {

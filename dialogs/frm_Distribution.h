@@ -11,9 +11,11 @@
 #include "patches/patch.h"
 
 class QComboBox;
+class QPlainTextEdit;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class TDocument;
 class TEditorConfig;
 
@@ -38,6 +40,10 @@ public:
     QLineEdit* txtOutputPatch;
     QPushButton* cmdOutput;
     QComboBox* cbPatchFormat;
+    // What the patch will hold: the changes of the open ROM against the original, counted by level, as
+    // `quillborn-cli diff` counts them; worked out again a moment after the original's name changes.
+    QPlainTextEdit* txtSummary;
+    void UpdateSummary();
     // Shows how far a creation has come once it takes longer than a moment; Cancel then stops it.
     QProgressBar* prgPatch;
 
@@ -57,6 +63,7 @@ protected:
 
 private:
     QString StartFolderFor(const QString& text) const;
+    QTimer* summaryTimer_;
     // Makes the patch on another thread while the window goes on answering; false when it was cancelled
     // or failed (failures are reported).
     bool CreateInTheBackground(TPatchFormat format, const std::string& clean, const std::string& edited, std::vector<uint8_t>& patch);

@@ -61,6 +61,21 @@ std::string DiffCountLine(const TDiffResult& result) {
     return line;
 }
 
+std::string DiffSummary(const TDiffResult& result) {
+    if (result.Equal()) return "no changes\n";
+    std::string out;
+    auto add = [&](int level, const std::string& name) {
+        TDiffResult part;
+        for (const TDifference& d : result.Changes)
+            if (d.Place.Level == level) part.Changes.push_back(d);
+        if (!part.Equal()) out += name + ": " + DiffCountLine(part) + "\n";
+    };
+    for (size_t level = 0; level < result.LevelCounts.size(); ++level)
+        if (result.LevelCounts[level] > 0) add(static_cast<int>(level), "level " + std::to_string(level + 1));
+    add(-1, "the ROM");
+    return out + "in all: " + DiffCountLine(result) + "\n";
+}
+
 std::string DiffText(const TDiffResult& result) {
     std::string out;
     bool first = true;

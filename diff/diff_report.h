@@ -11,6 +11,10 @@
 std::string DiffText(const TDiffResult& result);
 // The last line alone.
 std::string DiffCountLine(const TDiffResult& result);
+// The counts by level: a line for each level with changes ("level 2: 3 changes: 2 room cells, 1 enemy"),
+// one for the ROM's own ("the ROM: ..."), and the count line of the whole ("in all: ..."); "no changes"
+// alone when there are none.
+std::string DiffSummary(const TDiffResult& result);
 // The same as one JSON document: {"equal", "count", "counts": {kind: n}, "levels": [{"level", "changes"}],
 // "changes": [{"kind", "level", "stage", "world", ...what the change is about..., "text"}]}; levels,
 // stages and sprite changes counted from 1 as in the text, everything else from 0.

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QPlainTextEdit>
 #include <QtTest>
 #include <zip.h>
 
@@ -564,6 +565,24 @@ private slots:
             // What was typed is not kept in the settings.
             QVERIFY(e.w->Settings().IPSOutput().empty());
         }
+    }
+
+    void distributionSummarisesThePatchByLevel() {
+        Editor e;
+        const std::string clean = e.folder.dir.Write("clean copy.nes", e.folder.game.rom.bytes);
+        const std::string notROM = e.folder.dir.Write("notes.txt", std::string("not a ROM"));
+        e.w->Settings().SetIPSOriginal("");
+        TTestDistribution d(*e.w, e.w.get());
+        QCOMPARE(d.txtSummary->toPlainText(), QString("Choose the original ROM to see what the patch will hold."));
+        // Unsaved edits count: OK saves them into the patch.
+        e.Change(0x2A);
+        e.rom().Image().WriteByte(e.rom().Image().Size() - 1, 0x77);
+        d.txtOriginalROM->setText(S(clean));
+        QTRY_COMPARE(d.txtSummary->toPlainText(), QString("level 1: 1 change: 1 room cell\n"
+                                                          "the ROM: 1 change: 1 tile\n"
+                                                          "in all: 2 changes: 1 room cell, 1 tile"));
+        d.txtOriginalROM->setText(S(notROM));
+        QTRY_VERIFY(d.txtSummary->toPlainText().startsWith("The original ROM cannot be compared with this one: "));
     }
 
     void distributionFormatFollowsTheOutputName() {
