@@ -44,8 +44,13 @@ TfrmBackupManagement::TfrmBackupManagement(const QString& backupFolder, TDocumen
     lvwBackups = new QTableWidget(0, 5, this);
     lvwBackups->setObjectName("lvwBackups");
     lvwBackups->setHorizontalHeaderLabels({"Date", "Time", "Size", "ROM", "Edits after it"});
-    for (int c = 0; c < 4; ++c) lvwBackups->setColumnWidth(c, 100);
-    lvwBackups->setColumnWidth(4, 260);
+    // The first columns as wide as their texts, so that the edits, the longest, get the rest.
+    const QFontMetrics fm = lvwBackups->fontMetrics();
+    const int pad = 16;
+    const int widths[4] = {fm.horizontalAdvance("00-00-0000") + pad, fm.horizontalAdvance("00:00:00") + pad,
+                           fm.horizontalAdvance("00000.00kb") + pad, fm.horizontalAdvance("a-long-hack.nes") + pad};
+    for (int c = 0; c < 4; ++c) lvwBackups->setColumnWidth(c, widths[c]);
+    lvwBackups->horizontalHeader()->setStretchLastSection(true);
     lvwBackups->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lvwBackups->horizontalHeader()->setHighlightSections(false);
     lvwBackups->verticalHeader()->hide();
@@ -55,7 +60,7 @@ TfrmBackupManagement::TfrmBackupManagement(const QString& backupFolder, TDocumen
     lvwBackups->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwBackups->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwBackups->setWordWrap(false);
-    lvwBackups->setFixedSize(660 + 2 * lvwBackups->frameWidth() + lvwBackups->style()->pixelMetric(QStyle::PM_ScrollBarExtent), 220);
+    lvwBackups->setFixedSize(fm.averageCharWidth() * 140 + 2 * lvwBackups->frameWidth() + lvwBackups->style()->pixelMetric(QStyle::PM_ScrollBarExtent), 220);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName("PopupMenu");

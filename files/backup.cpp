@@ -116,7 +116,11 @@ bool BackupROM(const std::string& romPath, const std::string& backupDir, std::ti
         return false;
     };
     const std::string entry = fs::path(romPath).filename().string();
-    if (zip_name_locate(za, entry.c_str(), 0) < 0) {
+    // A second save in the same second keeps the first one's ROM, so the edits after it are both saves'.
+    std::string earlierEdits;
+    if (zip_name_locate(za, entry.c_str(), 0) >= 0) {
+        if (const auto earlier = NoteOf(CommentOf(za))) earlierEdits = earlier->Edits;
+    } else {
         // libzip reads the source when the archive is written, so the buffer must outlive zip_close.
         zip_source_t* src = zip_source_buffer(za, data.data(), data.size(), 0);
         if (!src) return fail("The backup cannot take the ROM");
@@ -132,7 +136,9 @@ bool BackupROM(const std::string& romPath, const std::string& backupDir, std::ti
     std::string comment = "ZIP Created By Quillborn on: " + FormatTime("%x %X", std::time(nullptr));
     if (note) {
         comment += "\nROM: " + OneLine(note->ROMPath);
-        if (!note->Edits.empty()) comment += "\nEdits: " + OneLine(note->Edits);
+        std::string edits = earlierEdits;
+        if (!note->Edits.empty()) edits += (edits.empty() ? "" : ", ") + note->Edits;
+        if (!edits.empty()) comment += "\nEdits: " + OneLine(edits);
         // A comment holds at most 65535 bytes.
         if (comment.size() > 65535) comment.resize(65535);
     }

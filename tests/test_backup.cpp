@@ -155,6 +155,16 @@ TEST(Backup, SameSecondKeepsTheEntryAndRenewsTheComment) {
     EXPECT_EQ(a.content, first);
     EXPECT_EQ(a.comment.rfind(CommentPrefix, 0), 0u) << a.comment;
 
+    // Notes of saves in one second: the kept ROM is the first save's, so the edits after it are both
+    // saves' edits.
+    const TBackupNote painted{rom, "Paint Blocks x2"}, moved{rom, "Move Enemy"};
+    const std::time_t noted = when + 10;
+    ASSERT_TRUE(BackupROM(rom, backups, noted, error, &painted)) << error;
+    ASSERT_TRUE(BackupROM(rom, backups, noted, error, &moved)) << error;
+    const auto both = ReadBackupNote(backups + "/" + BackupArchiveName(noted));
+    ASSERT_TRUE(both.has_value());
+    EXPECT_EQ(both->Edits, "Paint Blocks x2, Move Enemy");
+
     // Another second: another archive, with the ROM as it is now.
     const std::time_t later = when + 1;
     ASSERT_TRUE(BackupROM(rom, backups, later, error)) << error;

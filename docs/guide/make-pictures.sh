@@ -44,13 +44,20 @@ shot level-settings "$demo" --dialog actLevelSettings
 shot go-to-stage "$demo" --dialog actGoToLevel
 shot replace-block "$demo" --dialog actReplace
 shot open-dialog "$demo" --dialog actOpenROM
-shot backup-manager "$demo" --dialog actBackupManager
 shot distribution "$demo" --dialog actDistribute
 shot preferences "$demo" --dialog actPreferences
 shot problems "$demo" --dialog problems
 shot keyboard-layout "$demo" --dialog actKeyboardLayout
 shot user-guide "$demo" --dialog guide:getting-started.md
 shot dark-theme "$demo" --theme Dark
+# Backups with the edits their saves wrote: two sessions of edits on a copy, each saved.
+hack=$work/hack.nes
+cp "$demo" "$hack"
+for seed in 3 4; do
+  "$work/quillborn" "$hack" --test-edits $seed 9 --test-save 2> "$work/err" || { cat "$work/err" >&2; exit 1; }
+  sleep 1  # a backup a second
+done
+shot backup-manager "$hack" --dialog actBackupManager
 
 "$work/quillborn" --key-reference "$out/keys.md" 2> "$work/err" || { cat "$work/err" >&2; exit 1; }
 echo "make-pictures: $(ls "$out/pictures" | wc -l) pictures and keys.md in $out"
