@@ -413,7 +413,9 @@ private slots:
         QStringList headers;
         for (int c = 0; c < 3; ++c) {
             headers << d.lvwBackups->horizontalHeaderItem(c)->text();
-            QCOMPARE(d.lvwBackups->columnWidth(c), 100);
+            // Each date, time and size fits its column whole.
+            for (int r = 0; r < d.lvwBackups->rowCount(); ++r)
+                QVERIFY(d.lvwBackups->fontMetrics().horizontalAdvance(d.lvwBackups->item(r, c)->text()) + 8 <= d.lvwBackups->columnWidth(c));
         }
         QCOMPARE(headers, QStringList({"Date", "Time", "Size"}));
         QVERIFY(d.lvwBackups->showGrid());
