@@ -1,5 +1,7 @@
 #include "app/DialogCommands.h"
 
+#include <algorithm>
+
 #include <QDesktopServices>
 #include <QScreen>
 #include <QUrl>
@@ -134,6 +136,16 @@ void TDialogCommands::OpenGuide(const QString& page) {
     if (!c_.Help) {
         c_.Help = new TfrmHelp(Q(c_.Paths.Guide), c_.Window);
         c_.Help->setAttribute(Qt::WA_DeleteOnClose);
+        // Over the editor, as a dialog would open, and on its screen; a window manager puts a new
+        // top-level window wherever it likes.
+        QRect frame(QPoint(), c_.Help->size());
+        frame.moveCenter(c_.Window->frameGeometry().center());
+        if (const QScreen* screen = c_.Window->screen()) {
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
+            frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
+        }
+        c_.Help->move(frame.topLeft());
     }
     // The key reference is written from the commands as they are now.
     c_.Help->SetGeneratedPage("keys.md", KeyReferenceMarkdown(KeyRows(*c_.Window), MouseRows()));
