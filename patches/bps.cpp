@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <limits>
-#include <optional>
-#include <queue>
+#include <memory>
 
 #include "patches/byte_scan.h"
+#include "patches/zeroed_memory.h"
 #include "rom/Errors.h"
 #include "rom/crc32.h"
 
@@ -58,10 +55,9 @@ constexpr size_t KeyRead = 8;
 
 class TIndex {
 public:
-    // Slots start as zeros the system hands over untouched, so a large index costs no clearing pass.
-    explicit TIndex(size_t size) : bits_(BitsFor(size)), slots_(static_cast<uint32_t*>(std::calloc(size_t{1} << bits_, sizeof(uint32_t)))) {
-        if (!slots_) throw std::bad_alloc();
-    }
+    // The slots for a file of this size, which start as zeros.
+    static size_t Slots(size_t size) { return size_t{1} << BitsFor(size); }
+    TIndex(size_t size, uint32_t* slots) : bits_(BitsFor(size)), slots_(slots) {}
     // Inside a run of one value only the run's first position goes in: it matches longest, and slots
     // full of one run's positions would hide every other run.
     void Insert(std::span<const uint8_t> bytes, uint32_t pos) {
@@ -82,7 +78,7 @@ public:
     // Asks the memory for the slot that Find and Insert will want for position at.
     void Prefetch(std::span<const uint8_t> bytes, size_t at) const {
         if (at + KeyRead > bytes.size()) return;
-        const uint32_t* slot = slots_.get() + Slot(Hash(bytes.data() + at));
+        const uint32_t* slot = slots_ + Slot(Hash(bytes.data() + at));
 #if defined(__x86_64__)
         // GCC 12 drops a __builtin_prefetch here as dead code.
         asm volatile("prefetcht0 %0" : : "m"(*slot));
@@ -105,11 +101,8 @@ private:
         while (bits < 24 && (size_t{1} << (bits + 1)) <= size) ++bits;
         return bits;
     }
-    struct TFree {
-        void operator()(uint32_t* p) const { std::free(p); }
-    };
     int bits_;
-    std::unique_ptr<uint32_t[], TFree> slots_;  // position + 1 (0: empty) and check bits
+    uint32_t* slots_;  // position + 1 (0: empty) and check bits
 };
 
 // ---------------------------------------------------------------- choosing the actions
@@ -145,23 +138,26 @@ struct TRun {
 
 struct TBack {
     uint32_t Start = 0;
-    uint32_t From = 0;
-    TAction Kind = TargetRead;
+    uint32_t From : 24 = 0;  // positions stay below 2^24
+    TAction Kind : 8 = TargetRead;
 };
+static_assert(sizeof(TBack) == 8);
 
-// An action under way, and how many bytes it has written so far.
+// An action under way, and how many bytes it has written so far (none: 0).
 struct TOpen {
     TBack Action;
-    uint32_t Len;
+    uint32_t Len = 0;
+    explicit operator bool() const { return Len > 0; }
 };
 
-// A copy used to the end of its match, waiting for the search to reach that end.
+// A copy used to the end of its match, waiting for the search to reach that end: only the cheapest of
+// those that end at one position matters, so each end has one slot, in a ring longer than any such copy
+// (a heap of them all cost more than the rest of the search on ROMs with blocks moved). The read
+// positions after it are kept narrow: positions and distances stay within 2^24.
 struct TArrival {
-    uint32_t End;
-    int64_t Cost;
+    int64_t Cost = std::numeric_limits<int64_t>::max();  // max: none
     TBack Back;
-    TPath After;
-    bool operator<(const TArrival& o) const { return End > o.End; }  // earliest end on top
+    int32_t SourceRel = 0, TargetRel = 0, SourceShift = 0;
 };
 
 constexpr size_t LongMatch = 64;
@@ -172,8 +168,13 @@ constexpr size_t EqualLookahead = 8;
 // Matches are measured up to MaxMatch (a longer one goes on as a copy from where it ended).
 constexpr size_t MaxMatch = 4096;
 // Windows of the search, and how far past its end each is searched.
-constexpr size_t Window = 64 * 1024, Lookahead = 8 * 1024;
+constexpr size_t Window = 64 * 1024, Lookahead = 4 * 1024;
 constexpr size_t PrefetchDistance = 16;
+// Copies are taken to the end of their match up to this length (a run of one value goes on from there as
+// a copy under way), so their ends fit a ring of twice that.
+constexpr size_t MaxArrival = MaxMatch;
+constexpr size_t ArrivalRing = 2 * MaxArrival;
+static_assert((ArrivalRing & (ArrivalRing - 1)) == 0 && ArrivalRing > MaxArrival);
 
 // The read positions after action a, ending at end, from those before it.
 TPath After(TPath path, const TBack& a, size_t end) {
@@ -206,8 +207,10 @@ private:
 class TParser {
 public:
     TParser(std::span<const uint8_t> source, std::span<const uint8_t> target, const TPatchProgress& progress)
-        : s_(source), t_(target), progress_(progress), sourceIndex_(source.size()), targetIndex_(target.size()),
-          back_(std::min(target.size(), Window + Lookahead) + 1) {
+        : s_(source), t_(target), progress_(progress), layout_(source.size(), target.size()), memory_(layout_.Size),
+          sourceIndex_(source.size(), Part<uint32_t>(0)), targetIndex_(target.size(), Part<uint32_t>(layout_.TargetIndex)),
+          back_(Part<TBack>(layout_.Back)), arrivals_(Part<TArrival>(layout_.Arrivals)) {
+        std::uninitialized_default_construct_n(arrivals_, ArrivalRing);
         constexpr uint32_t Step = 1u << 20;
         for (uint32_t p = 0; p < s_.size(); ++p) {
             if (p % Step == Step - 1) Report(p, 0);
@@ -220,7 +223,7 @@ public:
         std::vector<std::pair<TBack, size_t>> chosen;  // actions and their ends
         // An action that reached the end of the last window, not written yet: the next window may go on
         // with it, so that a window's end costs no header.
-        std::optional<TOpen> open;
+        TOpen open;
         for (size_t a = 0; a < n;) {
             Report(s_.size(), a);
             const size_t e = n - a <= Window + Lookahead ? n : a + Window + Lookahead;
@@ -233,9 +236,9 @@ public:
                 if (back.Start < a) break;  // the open action, gone on
                 j = back.Start;
             }
-            if (j == a && open) chosen.push_back({open->Action, a});  // the open action, ended where it stood
+            if (j == a && open) chosen.push_back({open.Action, a});  // the open action, ended where it stood
             std::reverse(chosen.begin(), chosen.end());
-            open.reset();
+            open = {};
             // Up to the last action that starts inside the window; an action that covers the whole window
             // is written when it ends before the search's end, and stays open when it reaches it.
             size_t cut = e;
@@ -258,6 +261,20 @@ public:
     }
 
 private:
+    // The source index, the target index, the way back through a window and the ring of arrivals share
+    // one block, in this order: on a ROM-sized pair, one large page.
+    struct TLayout {
+        size_t TargetIndex, Back, Arrivals, Size;
+        TLayout(size_t source, size_t target)
+            : TargetIndex(TIndex::Slots(source) * sizeof(uint32_t)), Back(TargetIndex + TIndex::Slots(target) * sizeof(uint32_t)),
+              Arrivals(Back + (std::min(target, Window + Lookahead) + 1) * sizeof(TBack)), Size(Arrivals + ArrivalRing * sizeof(TArrival)) {}
+    };
+    template <class T>
+    T* Part(size_t offset) const {
+        static_assert(alignof(T) <= 8);
+        return reinterpret_cast<T*>(memory_.Data() + offset);
+    }
+
     // Indexing a byte of the source takes about a quarter of the time of searching a byte of the target.
     void Report(size_t indexed, size_t searched) const {
         const double all = static_cast<double>(s_.size()) + 4.0 * static_cast<double>(t_.size());
@@ -266,42 +283,46 @@ private:
 
     // The cheapest actions for [a, e), from a state where everything before a is written, or all but an
     // open action, and the read positions before it are path; leaves the way back in back_.
-    void Search(size_t a, size_t e, const TPath& path, const std::optional<TOpen>& open) {
+    void Search(size_t a, size_t e, const TPath& path, const TOpen& open) {
         TRun lit, sr, sc, tc;
         int64_t best = 0;
         TPath bestPath = path;
         if (open) {
             // Ended here or going on, for the same cost so far.
-            const TBack& o = open->Action;
-            const TRun r = {0, open->Len, o.Start, o.From, int64_t{o.From} + open->Len, static_cast<int64_t>(a), path};
+            const TBack& o = open.Action;
+            const TRun r = {0, open.Len, o.Start, o.From, int64_t{o.From} + open.Len, static_cast<int64_t>(a), path};
             (o.Kind == TargetRead ? lit : o.Kind == SourceRead ? sr : o.Kind == SourceCopy ? sc : tc) = r;
+            exact_[0] = exact_[1] = false;
             bestPath = After(path, o, a);
         }
         size_t equalEnd = a;  // end of the run of equal bytes at the same offset that holds j
         size_t longUntil = 0;
-        arrivals_ = {};
         runEnd_ = 0;
         end_ = e;
         for (size_t j = a; j <= e; ++j) {
-            TBack& back = back_[j - a];
             // Everything before j written: the cheapest action that ends here.
             if (j > a) {
                 best = std::numeric_limits<int64_t>::max();
-                auto end = [&](const TRun& r, TAction kind, const TPath& after) {
-                    if (!r.Valid() || r.Cost >= best) return;
-                    best = r.Cost;
-                    bestPath = after;
-                    back = {r.Start, static_cast<uint32_t>(r.From), kind};
+                const TRun* chosen = nullptr;
+                TAction kind = TargetRead;
+                auto end = [&](const TRun& r, TAction k) {
+                    if (r.Valid() && r.Cost < best) best = r.Cost, chosen = &r, kind = k;
                 };
-                end(sr, SourceRead, sr.Path);
-                end(sc, SourceCopy, {sc.Next, sc.Path.TargetRel, sc.From - sc.Start});
-                end(tc, TargetCopy, {tc.Path.SourceRel, tc.Next, tc.Path.SourceShift});
-                end(lit, TargetRead, lit.Path);
-                while (!arrivals_.empty() && arrivals_.top().End == j) {
-                    const TArrival& v = arrivals_.top();
-                    if (v.Cost < best) best = v.Cost, bestPath = v.After, back = v.Back;
-                    arrivals_.pop();
+                end(sr, SourceRead);
+                end(sc, SourceCopy);
+                end(tc, TargetCopy);
+                end(lit, TargetRead);
+                TArrival& v = arrivals_[j % ArrivalRing];
+                if (v.Cost < best) {
+                    best = v.Cost, bestPath = {v.SourceRel, v.TargetRel, v.SourceShift}, back_[j - a] = v.Back;
+                } else {
+                    const TRun& r = *chosen;
+                    bestPath = kind == SourceCopy ? TPath{r.Next, r.Path.TargetRel, r.From - r.Start}
+                               : kind == TargetCopy ? TPath{r.Path.SourceRel, r.Next, r.Path.SourceShift}
+                                                    : r.Path;
+                    back_[j - a] = {r.Start, static_cast<uint32_t>(r.From), kind};
                 }
+                v.Cost = std::numeric_limits<int64_t>::max();
             }
             if (j == e) break;
             // The slots for a few positions on are far apart in large files: ask for them early, unless a
@@ -310,28 +331,24 @@ private:
                 sourceIndex_.Prefetch(t_, j + PrefetchDistance);
                 targetIndex_.Prefetch(t_, j + PrefetchDistance);
             }
-            // Literal bytes.
-            TRun nl;
-            if (lit.Valid()) nl = {lit.Cost + 1 + HeaderGrowth(lit.Len, TargetRead), lit.Len + 1, lit.Start, 0, 0, 0, lit.Path};
-            if (!nl.Valid() || best + 2 < nl.Cost) nl = {best + 2, 1, static_cast<uint32_t>(j), 0, 0, 0, bestPath};
-            lit = nl;
+            // Literal bytes. (States are changed in place: copied whole, they cost more than the step.)
+            if (lit.Valid()) lit.Cost += 1 + HeaderGrowth(lit.Len, TargetRead), lit.Len += 1;
+            if (!lit.Valid() || best + 2 < lit.Cost) lit = {best + 2, 1, static_cast<uint32_t>(j), 0, 0, 0, bestPath};
 
             // Bytes equal to the source's at the same offset.
             if (j >= equalEnd) equalEnd = j < s_.size() ? j + SameLength(s_.data() + j, t_.data() + j, std::min(s_.size(), e) - j) : j;
             if (j < equalEnd) {
-                TRun ns;
-                if (sr.Valid()) ns = {sr.Cost + HeaderGrowth(sr.Len, SourceRead), sr.Len + 1, sr.Start, 0, 0, 0, sr.Path};
-                if (!ns.Valid() || best + 1 < ns.Cost) ns = {best + 1, 1, static_cast<uint32_t>(j), 0, 0, 0, bestPath};
-                sr = ns;
+                if (sr.Valid()) sr.Cost += HeaderGrowth(sr.Len, SourceRead), sr.Len += 1;
+                if (!sr.Valid() || best + 1 < sr.Cost) sr = {best + 1, 1, static_cast<uint32_t>(j), 0, 0, 0, bestPath};
             } else {
-                sr = {};
+                sr.Cost = -1;
             }
 
             // Copies: the one under way goes on where it still matches; new ones start from best.
             const bool inLongMatch = equalEnd >= j + EqualLookahead || (sc.Valid() && sc.MatchEnd >= static_cast<int64_t>(j + SkipInsideCopy)) ||
                                      (tc.Valid() && tc.MatchEnd >= static_cast<int64_t>(j + SkipInsideCopy));
-            sc = StepCopy(sc, SourceCopy, j, best, bestPath, inLongMatch);
-            tc = StepCopy(tc, TargetCopy, j, best, bestPath, inLongMatch);
+            StepCopy(sc, SourceCopy, j, best, bestPath, inLongMatch);
+            StepCopy(tc, TargetCopy, j, best, bestPath, inLongMatch);
             // Positions before this are inside a long match, as far as is known now.
             longUntil = std::max<size_t>(equalEnd > EqualLookahead ? equalEnd - EqualLookahead : 0, longUntil);
             for (const TRun* r : {&sc, &tc})
@@ -341,27 +358,32 @@ private:
         }
     }
 
-    // The copy state over byte j: the one under way if it still matches, or a new one from best.
-    TRun StepCopy(const TRun& cur, TAction kind, size_t j, int64_t best, const TPath& bestPath, bool inLongMatch) {
+    // The copy state over byte j, in place: the one under way if it still matches, or a new one from best.
+    // (Returned by value, the state cost more in copies than the step's own work.)
+    void StepCopy(TRun& next, TAction kind, size_t j, int64_t best, const TPath& bestPath, bool inLongMatch) {
         const bool fromSource = kind == SourceCopy;
         const std::span<const uint8_t> dict = fromSource ? s_ : t_;
         const size_t dictEnd = fromSource ? s_.size() : j;  // a TargetCopy reads only what is written
         const size_t n = t_.size();
-        TRun next;
-        if (cur.Valid() && cur.Next >= 0 && static_cast<size_t>(cur.Next) < dictEnd && dict[static_cast<size_t>(cur.Next)] == t_[j]) {
-            next = cur;
-            next.Cost += HeaderGrowth(cur.Len, kind);
+        if (next.Valid() && next.Next >= 0 && static_cast<size_t>(next.Next) < dictEnd && dict[static_cast<size_t>(next.Next)] == t_[j]) {
+            // Near the measured end of its match, unless the match ends there: measure on, so that it is not
+            // taken for a short one.
+            bool& exact = exact_[fromSource];
+            if (!exact && next.MatchEnd < static_cast<int64_t>(j + LongMatch)) {
+                const size_t from = static_cast<size_t>(next.Next);
+                const size_t limit = std::min(fromSource ? std::min(s_.size() - from, n - j) : n - j, MaxMatch);
+                const size_t len = SameLength(dict.data() + from, t_.data() + j, limit);
+                next.MatchEnd = static_cast<int64_t>(j + len);
+                exact = len < limit;
+            }
+            next.Cost += HeaderGrowth(next.Len, kind);
             next.Len += 1;
             next.Next += 1;
-            // Near the measured end of its match: measure on, so that it is not taken for a short one.
-            if (next.MatchEnd < static_cast<int64_t>(j + LongMatch)) {
-                const size_t from = static_cast<size_t>(cur.Next);
-                const size_t limit = std::min(fromSource ? std::min(s_.size() - from, n - j) : n - j, MaxMatch);
-                next.MatchEnd = static_cast<int64_t>(j + SameLength(dict.data() + from, t_.data() + j, limit));
-            }
+        } else {
+            next = {};
         }
         const int64_t rel = fromSource ? bestPath.SourceRel : bestPath.TargetRel;
-        auto offer = [&](size_t from, size_t len) {
+        auto offer = [&](size_t from, size_t len, bool exact) {
             const int64_t cost = best + 1 + NumberSize(SignedOffset(static_cast<int64_t>(from) - rel));
             const int64_t end = static_cast<int64_t>(j + len);
             // The cheaper copy, unless the other reaches much further for little more.
@@ -373,16 +395,21 @@ private:
                 if (!(further || (cheaper && !shorter))) return;
             }
             next = {cost, 1, static_cast<uint32_t>(j), static_cast<int64_t>(from), static_cast<int64_t>(from) + 1, end, bestPath};
+            exact_[fromSource] = exact;
         };
         // A copy taken to the end of its match (or of the window), whichever copy the state above goes on with.
         auto arrive = [&](size_t from, size_t len) {
-            len = std::min(len, end_ - j);
+            len = std::min({len, end_ - j, MaxArrival});
             if (len < 4) return;
+            TArrival& v = arrivals_[(j + len) % ArrivalRing];
+            // A header and an offset take a byte each at least.
+            if (best + 2 >= v.Cost) return;
             const int64_t cost = best + HeaderSize(static_cast<uint32_t>(len), kind) + NumberSize(SignedOffset(static_cast<int64_t>(from) - rel));
-            TPath after = bestPath;
-            (fromSource ? after.SourceRel : after.TargetRel) = static_cast<int64_t>(from + len);
-            if (fromSource) after.SourceShift = static_cast<int64_t>(from) - static_cast<int64_t>(j);
-            arrivals_.push({static_cast<uint32_t>(j + len), cost, {static_cast<uint32_t>(j), static_cast<uint32_t>(from), kind}, after});
+            if (cost >= v.Cost) return;
+            v = {cost, {static_cast<uint32_t>(j), static_cast<uint32_t>(from), kind}, static_cast<int32_t>(bestPath.SourceRel),
+                 static_cast<int32_t>(bestPath.TargetRel), static_cast<int32_t>(bestPath.SourceShift)};
+            (fromSource ? v.SourceRel : v.TargetRel) = static_cast<int32_t>(from + len);
+            if (fromSource) v.SourceShift = static_cast<int32_t>(static_cast<int64_t>(from) - static_cast<int64_t>(j));
         };
         // A run of one value repeats the byte before it: always worth a look, and cheap.
         if (!fromSource && j > 0 && t_[j - 1] == t_[j]) {
@@ -392,38 +419,48 @@ private:
                 while (runEnd_ < end_ && t_[runEnd_] == t_[j - 1]) ++runEnd_;
             }
             const size_t len = runEnd_ - j;
-            offer(j - 1, len);
+            offer(j - 1, len, runEnd_ < end_);
             if (fresh || !inLongMatch) arrive(j - 1, len);
         }
-        if (inLongMatch) return next;
+        if (inLongMatch) return;
+        // The match from dict[from] on, up to limit: known already when the copy under way reads from there.
+        auto length = [&](size_t from, size_t limit) {
+            if (next.Valid() && exact_[fromSource] && static_cast<int64_t>(from) + 1 == next.Next)
+                return std::min(static_cast<size_t>(next.MatchEnd) - j, limit);
+            return SameLength(dict.data() + from, t_.data() + j, limit);
+        };
         // Going on from where the last copy of this kind ended.
         if (rel >= 0 && static_cast<size_t>(rel) < dictEnd && dict[static_cast<size_t>(rel)] == t_[j]) {
             const size_t limit = fromSource ? std::min(s_.size() - static_cast<size_t>(rel), n - j) : n - j;
-            const size_t len = SameLength(dict.data() + rel, t_.data() + j, std::min(limit, LongMatch * 4));
-            offer(static_cast<size_t>(rel), len);
+            const size_t len = length(static_cast<size_t>(rel), std::min(limit, LongMatch * 4));
+            offer(static_cast<size_t>(rel), len, len < std::min(limit, LongMatch * 4));
             arrive(static_cast<size_t>(rel), len);
         }
         auto probe = [&](int64_t p) {
             if (p < 0 || static_cast<size_t>(p) >= dictEnd || p == rel) return;
             const size_t from = static_cast<size_t>(p);
             const size_t limit = std::min(fromSource ? std::min(s_.size() - from, n - j) : n - j, MaxMatch);
-            const size_t len = SameLength(dict.data() + from, t_.data() + j, limit);
+            const size_t len = length(from, limit);
             if (len < 4) return;
-            offer(from, len);
+            offer(from, len, len < limit);
             arrive(from, len);
         };
         // At the distance of the last source copy, then what the index knows of.
         if (fromSource) probe(static_cast<int64_t>(j) + bestPath.SourceShift);
         const uint32_t p = (fromSource ? sourceIndex_ : targetIndex_).Find(t_, j);
         if (p != NoPos && !(fromSource && p == j + bestPath.SourceShift)) probe(p);
-        return next;
     }
 
     std::span<const uint8_t> s_, t_;
     const TPatchProgress& progress_;
+    TLayout layout_;
+    TZeroedMemory memory_;
     TIndex sourceIndex_, targetIndex_;
-    std::vector<TBack> back_;  // per position of the window searched
-    std::priority_queue<TArrival> arrivals_;
+    TBack* back_;  // per position of the window searched
+    TArrival* arrivals_;
+    // Whether the match of the TargetCopy [0] and the SourceCopy [1] under way ends at its MatchEnd (rather
+    // than having been measured only that far). Kept apart: in the state, it made the search twice as slow.
+    bool exact_[2] = {false, false};
     size_t runEnd_ = 0;  // end of the run of equal target bytes last measured
     size_t end_ = 0;     // end of the window searched
 };

@@ -50,7 +50,9 @@ namespace {
 using namespace ips_search;
 
 constexpr uint32_t BottomDropMargin = 8;
-constexpr size_t MinJump = 16;
+// Stretches are crossed at once from this length: drawn tiles are full of short ones, and a jump over 4
+// bytes costs less than stepping them.
+constexpr size_t MinJump = 4;
 constexpr uint32_t LimitMargin = 64;
 // Groups coast once this many are open.
 constexpr size_t CoastFrom = 32;
@@ -93,7 +95,7 @@ private:
         mode_ = mode;
         limit_ = mode == Mode::Unlimited ? UnlimitedLength : IPSMaxRecordLength;
         chunk_ = chunkUsed_ = 0;
-        steps_.clear();
+        steps_.Reset(hi - lo);
         rests_.clear();
         coast_.Clear();
         nextSeq_ = 0;
@@ -291,7 +293,7 @@ private:
         TStepWriter(TClusterSolver& s, size_t pos, size_t len, const TPrune& prune, const TTops& bare, size_t maxGroups)
             : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()), ref_(s.next_->Ref.data()), dropFrom_(prune.DropFrom), keepBelow_(prune.KeepBelow) {
             link_ = s.Links(GroupSlot(maxGroups));
-            s.steps_.push_back({pos, len, link_});
+            s.steps_.push_back({static_cast<uint32_t>(pos), static_cast<uint32_t>(len), link_});
             for (uint32_t t = TopNone; t <= TopRLE; ++t) Put(t, bare.Key[t], bare.Link[t]);
             Track(minPlain_, minPlainSlot_, bare.Key[TopPlain], TopPlain);
             Track(minRLE_, minRLESlot_, bare.Key[TopRLE], TopRLE);
@@ -740,7 +742,7 @@ private:
     // The links of every step in chunks (kept for the next run), and the steps.
     std::vector<TChunk> chunks_;
     size_t chunk_ = 0, chunkUsed_ = 0;
-    std::vector<TStep> steps_;
+    TSteps steps_;
     std::vector<TRest> rests_;
     // Groups that coast, and the cost below which theirs have an RLE top. Groups are ordered in the
     // layer's slots by when they opened.

@@ -12,9 +12,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "patches/zeroed_memory.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -252,28 +250,13 @@ private:
     }
 };
 
-// Storage for links. Heavy edits fill many large chunks: on Linux these ask for huge pages, since
-// faulting in small pages one by one cost more than the search itself.
+// Storage for links. Heavy edits fill many large chunks, which come in 2 MiB pages (see zeroed_memory.h).
 constexpr size_t SmallChunk = size_t{1} << 15, LargeChunk = size_t{1} << 20;
 struct TChunk {
-    struct TFree {
-        void operator()(TLink* p) const { std::free(p); }
-    };
-    std::unique_ptr<TLink[], TFree> Memory;
+    TZeroedMemory Memory;
     TLink* Links;
     size_t Size;
-    explicit TChunk(size_t size) : Size(size) {
-        const size_t bytes = size * sizeof(TLink);
-        void* p = nullptr;
-#if defined(__linux__)
-        constexpr size_t Huge = size_t{2} << 20;
-        if (bytes % Huge == 0 && (p = std::aligned_alloc(Huge, bytes)) != nullptr) ::madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-        if (!p) p = std::malloc(bytes);
-        if (!p) throw std::bad_alloc();
-        Memory.reset(static_cast<TLink*>(p));
-        Links = Memory.get();
-    }
+    explicit TChunk(size_t size) : Memory(size * sizeof(TLink)), Links(reinterpret_cast<TLink*>(Memory.Data())), Size(size) {}
 };
 
 // A layer holds the groups that coast (see TCoasting) apart, so Key and Value list only the others; the
@@ -306,8 +289,27 @@ struct TTops {
 
 // One step of the search: a single position, or the middle of a stretch crossed at once.
 struct TStep {
-    size_t Pos, Len;
+    uint32_t Pos, Len;
     const TLink* Links;  // one a slot
+};
+
+// The steps of one run of the search, in room made for as many as the cluster has bytes, touched only as
+// they come: grown step by step, heavy edits' hundreds of thousands of steps were copied over and over
+// into memory faulted in anew.
+class TSteps {
+public:
+    // Empties the list and makes room for n steps.
+    void Reset(size_t n) {
+        size_ = 0;
+        if (n > capacity_) memory_ = TZeroedMemory(n * sizeof(TStep)), capacity_ = n;
+    }
+    void push_back(const TStep& s) { reinterpret_cast<TStep*>(memory_.Data())[size_++] = s; }
+    size_t size() const { return size_; }
+    const TStep& operator[](size_t k) const { return reinterpret_cast<const TStep*>(memory_.Data())[k]; }
+
+private:
+    TZeroedMemory memory_;
+    size_t size_ = 0, capacity_ = 0;
 };
 
 // A group set apart to coast after a step, and its slot in that step's links.
