@@ -79,7 +79,9 @@ TRuns SearchZones(const TRuns& runs, std::span<const uint8_t> edited, size_t fro
     if (!eofDone) add(IPSEOFOffset > EOFReach ? IPSEOFOffset - EOFReach : 0, IPSEOFOffset + EOFReach);
     TRuns zones;
     auto gapBefore = [&](size_t k) { return runs[k].first - runs[k - 1].second; };
-    for (const auto& [lo, hi] : spans) {
+    for (const auto& span : spans) {
+        // Named copies: lambdas may not capture structured bindings under every compiler the fuzz build uses.
+        const size_t lo = span.first, hi = span.second;
         if (lo >= hi) continue;
         // The runs that reach into [lo, hi), then out to a wide gap if one is near.
         size_t a = static_cast<size_t>(std::partition_point(runs.begin() + from, runs.begin() + to, [&](const auto& r) { return r.second <= lo; }) - runs.begin());
