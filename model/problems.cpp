@@ -1,7 +1,9 @@
 #include "model/problems.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "model/block_area.h"
 #include "model/classes_romdata.h"
@@ -57,6 +59,30 @@ void AddBlocksPastPicker(const TROMData& rom, std::vector<TFinding>& out) {
         }
 }
 
+// One note per enemy that stands on the spot of an earlier one of the same kind in its list: the two
+// show as one in the game, which a paste made twice or a slipped drag leaves without a sign.
+void AddStackedEnemies(const TROMData& rom, std::vector<TFinding>& out) {
+    std::set<const void*> lists;
+    for (int l = 0; l < rom.Levels.Count(); ++l)
+        for (int s = 0; s < rom.Levels[l].Stages.Count(); ++s) {
+            const TSideScrLevel& stage = rom.Levels[l].Stages[s];
+            if (!stage.Enemies || !lists.insert(stage.Enemies.get()).second) continue;
+            std::map<std::tuple<int, int, int, int>, int> first;
+            for (int i = 0; i < stage.Enemies->Count(); ++i) {
+                const TEnemy& e = stage.Enemies->Items(i);
+                const auto [it, fresh] = first.try_emplace({e.Screen, e.X(), e.Y(), e.TypeSlot()}, i);
+                if (fresh) continue;
+                TFinding f{TFindingKind::Note, l, s, std::nullopt,
+                           "enemy " + std::to_string(i) + " stands on the spot of enemy " + std::to_string(it->second) + " on screen " +
+                               std::to_string(e.Screen) + " at (" + std::to_string(e.X()) + "," + std::to_string(e.Y()) +
+                               "), of the same kind: the two show as one"};
+                f.Screen = e.Screen;
+                f.Enemy = i;
+                out.push_back(std::move(f));
+            }
+        }
+}
+
 }  // namespace
 
 int LevelEnemyCount(const TROMData& rom, int level) {
@@ -71,6 +97,7 @@ std::vector<TFinding> FindProblems(const TROMData& rom) {
     std::vector<TFinding> out = CheckROM(rom);
     AddEnemyBudget(rom, out);
     AddBlocksPastPicker(rom, out);
+    AddStackedEnemies(rom, out);
     // Whole-ROM findings first, then level by level and stage by stage; the check's order within each.
     std::stable_sort(out.begin(), out.end(), [](const TFinding& a, const TFinding& b) {
         return std::pair(a.Level, a.Stage) < std::pair(b.Level, b.Stage);

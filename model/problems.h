@@ -1,7 +1,7 @@
 #pragma once
 // The Problems panel's list: what the data-file check finds in the open ROM, and what the editor knows
 // while the user works: the enemies against their budget, the room the enemy region has left, blocks
-// on the map that the picker cannot offer.
+// on the map that the picker cannot offer, enemies stacked on one spot.
 
 #include <vector>
 

@@ -123,3 +123,26 @@ TEST(Problems, AnEnemyListOutsideTheRegionNamesItsScreen) {
         }
     EXPECT_GT(named, 0);
 }
+
+TEST(Problems, AnEnemyOnTheSpotOfOneOfItsKindIsNamed) {
+    Saved s;
+    TROMData& rom = *s.rom;
+    auto stacked = [&] {
+        std::vector<TFinding> out;
+        for (const TFinding& f : FindProblems(rom))
+            if (f.Enemy >= 0) out.push_back(f);
+        return out;
+    };
+    EXPECT_TRUE(stacked().empty());
+    TEnemyList& enemies = *rom.Stage(0, 0).Enemies;
+    ASSERT_EQ(enemies.Count(), 4);
+    enemies.Emplace(0x80, 0x60, 0x82, 2);  // enemy 1 again: same screen, spot and kind
+    enemies.Emplace(0x80, 0x60, 0x83, 2);  // the same spot, another kind: meant, maybe
+    enemies.Emplace(0x81, 0x60, 0x82, 2);  // a pixel beside
+    const auto found = stacked();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(FormatFinding(found[0]),
+              "note level 1 stage 1: enemy 4 stands on the spot of enemy 1 on screen 2 at (128,96), of the same kind: the two show as one");
+    EXPECT_EQ(found[0].Enemy, 4);
+    EXPECT_EQ(found[0].Screen, 2);
+}

@@ -364,6 +364,28 @@ private slots:
         QCOMPARE(edge, QColor(0x40, 0xE0, 0xFF).rgb() & 0xFFFFFF);
     }
 
+    void problemsPanelGoesToAStackedEnemy() {
+        Editor e;
+        TEnemyList& enemies = *e.rom().Stage(0, 0).Enemies;
+        const TEnemy first = enemies.Items(0);
+        enemies.Emplace(first.X(), first.Y(), first.Flags, first.Screen);
+        const int index = enemies.Count() - 1;
+        e.w->Problems().SetVisible(true);
+        TProblemsPanel* panel = e.w->Problems().Panel();
+        int row = -1;
+        for (size_t i = 0; i < panel->Findings().size(); ++i)
+            if (panel->Findings()[i].Enemy == index) row = static_cast<int>(i);
+        QVERIFY(row >= 0);
+        e.w->View().ShowPlace({0, 0, first.Screen == 0 ? 1 : 0});
+        emit panel->lstProblems->itemActivated(panel->lstProblems->topLevelItem(row), 0);
+        QCOMPARE(e.doc().Screen(), int(first.Screen));
+        // The enemy is outlined: two pixels left of its marker, the outline's colour.
+        const QImage view = e.w->imgScreen->grab().toImage();
+        const int zoom = e.w->Zoom();
+        const QRgb edge = view.pixel(zoom * (first.X() - 2) + 1, zoom * (first.Y() + 8)) & 0xFFFFFF;
+        QCOMPARE(edge, QColor(0x40, 0xE0, 0xFF).rgb() & 0xFFFFFF);
+    }
+
     void problemsFollowEditsAndUndoOnceTheUserPauses() {
         // An enemy region with room for two more enemies: the third is a fault.
         Editor e([](TProgramFolder& f) {
