@@ -58,6 +58,8 @@ TfrmDistribution::TfrmDistribution(TDocument& document, TEditorConfig& settings,
     txtSummary->setReadOnly(true);
     txtSummary->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtSummary->setFixedHeight(txtSummary->fontMetrics().lineSpacing() * 7 + 12);
+    // Wide enough for a level's line of counts to stand on one line.
+    txtSummary->setMinimumWidth(txtSummary->fontMetrics().averageCharWidth() * 72);
     summaryTimer_ = new QTimer(this);
     summaryTimer_->setSingleShot(true);
     summaryTimer_->setInterval(300);
