@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstring>
@@ -203,10 +204,15 @@ void TImageView::SetLabels(std::vector<Label> labels, const QFont& font) {
 void TImageView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRect exposed = e->rect();
-    p.fillRect(exposed, palette().window());
-    if (scaled_.isNull()) return;
+    if (scaled_.isNull()) {
+        p.fillRect(exposed, palette().window());
+        return;
+    }
     const QPoint at(scaledPart_.left() * scale_ - origin_.x(), scaledPart_.top() * scale_ - origin_.y());
     const QRect target = exposed.intersected(QRect(at, scaled_.size()));
+    // The background only where the picture leaves it: under the picture it would be one more pass over
+    // every pixel the picture covers anyway.
+    for (const QRect& bare : QRegion(exposed).subtracted(QRegion(target))) p.fillRect(bare, palette().window());
     if (!target.isEmpty()) p.drawImage(target, scaled_, target.translated(-at));
     const QRect picture = ToScreen(QRect(QPoint(0, 0), PictureSize())).intersected(rect());
     auto lines = [&](int step, int offset, bool vertical, int limit) {
@@ -221,10 +227,19 @@ void TImageView::paintEvent(QPaintEvent* e) {
         }
     };
     if (grid_) {
-        p.setPen(gridColour_);
+        // One pixel wide: filled as rectangles, and only where exposed, which the painter does in a
+        // fraction of the time it takes to draw as many lines.
         const int step = gridCell_ * scale_;
-        lines(step, origin_.x(), true, PictureSize().width() * scale_);
-        lines(step, origin_.y(), false, std::min(PictureSize().height() * scale_, origin_.y() + height()));
+        auto cells = [&](int offset, bool vertical, int limit) {
+            if (step <= 0) return;
+            for (int v = (offset / step + 1) * step; v < limit; v += step) {
+                const int s = v - offset;
+                const QRect line = vertical ? QRect(s, picture.top(), 1, picture.height()) : QRect(picture.left(), s, picture.width(), 1);
+                if (const QRect shown = line.intersected(exposed); !shown.isEmpty()) p.fillRect(shown, gridColour_);
+            }
+        };
+        cells(origin_.x(), true, PictureSize().width() * scale_);
+        cells(origin_.y(), false, std::min(PictureSize().height() * scale_, origin_.y() + height()));
     }
     if (screenWidth_ > 0 && screenHeight_ > 0) {
         // Two pixels wide, so a screen's edge stands out from the cells' lines.
