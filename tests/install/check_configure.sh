@@ -14,6 +14,9 @@ if configure ui-on; then
 fi
 grep -q "Qt 6.4 or later (Gui, Widgets, Test) was not found" "$work/ui-on.log" || fail "no reason given: $(tail -5 "$work/ui-on.log")"
 configure ui-off -DQUILLBORN_UI=OFF || fail "the core alone did not configure: $(tail -5 "$work/ui-off.log")"
-ninja -C "$work/ui-off" -t targets all | grep -q "^quillborn-cli:" || fail "no quillborn-cli target"
-if ninja -C "$work/ui-off" -t targets all | grep -qE "^(quillborn|tst_[a-z_]+):"; then fail "an editor target without Qt"; fi
+# Listed whole first: grep -q stops reading at its first match, and with pipefail the writer's broken pipe
+# would fail the check now and then.
+targets=$(ninja -C "$work/ui-off" -t targets all)
+grep -q "^quillborn-cli:" <<< "$targets" || fail "no quillborn-cli target"
+if grep -qE "^(quillborn|tst_[a-z_]+):" <<< "$targets"; then fail "an editor target without Qt"; fi
 echo "without Qt: the UI configure fails, the core configures alone"

@@ -16,12 +16,15 @@ before=$(snapshot)
 
 run() { env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen "$@"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# Whether a command's whole output holds a line matching PATTERN; read whole first, so that grep -q
+# stopping early cannot break the writer's pipe and fail the command under pipefail.
+says() { local pattern=$1 out; shift; out=$(run "$@") && grep -q -- "$pattern" <<< "$out"; }
 
-run "$prefix/bin/quillborn-cli" info "$prefix/share/quillborn/demo.nes" | grep -q "^Mapper: 1 " || fail "quillborn-cli info"
-run "$prefix/bin/quillborn-cli" --version | grep -q "installed layout, settings in $home/.config/quillborn/options.ini" \
+says "^Mapper: 1 " "$prefix/bin/quillborn-cli" info "$prefix/share/quillborn/demo.nes" || fail "quillborn-cli info"
+says "installed layout, settings in $home/.config/quillborn/options.ini" "$prefix/bin/quillborn-cli" --version \
   || fail "quillborn-cli --version names the installed layout"
-run "$prefix/bin/quillborn" --version | grep -q "^quillborn [0-9]" || fail "quillborn --version"
-run "$prefix/bin/quillborn" --help | grep -q "^usage: quillborn" || fail "quillborn --help"
+says "^quillborn [0-9]" "$prefix/bin/quillborn" --version || fail "quillborn --version"
+says "^usage: quillborn" "$prefix/bin/quillborn" --help || fail "quillborn --help"
 run "$prefix/bin/quillborn" "$prefix/share/quillborn/demo.nes" --screenshot "$home/shot.png" 2> /dev/null || fail "quillborn --screenshot"
 [ -s "$home/shot.png" ] || fail "no screenshot"
 [ -f "$prefix/share/doc/quillborn/guide/index.md" ] && [ -f "$prefix/share/doc/quillborn/guide/pictures/start.png" ] || fail "the guide is not installed"
