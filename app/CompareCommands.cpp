@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStatusBar>
 
+#include "diff/diff_sources.h"
 #include "model/block_area.h"
 #include "patches/patch.h"
 #include "rom/Errors.h"
@@ -46,10 +47,7 @@ void TCompareCommands::CompareWith(const QString& path) {
         // A patch is compared as the ROM on disk would be with it applied.
         std::vector<uint8_t> bytes = ReadRegularFile(Std(path));
         if (PatchFormatOf(bytes)) bytes = ApplyPatch(bytes, ReadRegularFile(model.ROMFileName()), Std(QFileInfo(path).fileName()));
-        const TMemoryFile file(bytes);
-        auto other = std::make_unique<TROMData>(file.Path(), model.DataFileName, model.DataDir());
-        other->LoadObjects();
-        CheckComparable(*other, model);
+        auto other = OpenOtherVersion(model, bytes);
         auto engine = std::make_unique<TDiffEngine>(*other, model);
         engine->Run();
         StopComparing();

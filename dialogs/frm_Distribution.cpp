@@ -23,6 +23,7 @@
 #include "patches/patch.h"
 #include "diff/diff.h"
 #include "diff/diff_report.h"
+#include "diff/diff_sources.h"
 #include "model/classes_romdata.h"
 
 namespace {
@@ -129,11 +130,8 @@ void TfrmDistribution::UpdateSummary() {
     // The edits as they are now, saved or not: OK saves them before it makes the patch.
     const TROMData& edited = document_.Model();
     try {
-        const TMemoryFile file(ReadRegularFile(Std(clean)));
-        TROMData original(file.Path(), edited.DataFileName, edited.DataDir());
-        original.LoadObjects();
-        CheckComparable(original, edited);
-        TDiffEngine engine(original, edited);
+        const auto original = OpenOtherVersion(edited, ReadRegularFile(Std(clean)));
+        TDiffEngine engine(*original, edited);
         txtSummary->setPlainText(Q(DiffSummary(engine.Run())).trimmed());
     } catch (const EditorError& e) {
         txtSummary->setPlainText("The original ROM cannot be compared with this one: " + Q(e.what()));

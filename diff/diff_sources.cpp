@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "diff/diff.h"
 #include "levels/level_text.h"
 #include "model/classes_romdata.h"
 #include "patches/patch.h"
@@ -89,4 +90,11 @@ TDiffSides OpenDiffSides(const TDiffSources& s, const std::string& dataFile, con
         sides.After = open(s.New);
     }
     return sides;
+}
+
+std::unique_ptr<TROMData> OpenOtherVersion(const TROMData& open, const std::vector<uint8_t>& bytes) {
+    const TMemoryFile file(bytes);
+    auto other = OpenROM(file.Path(), open.DataFileName, open.DataDir());
+    CheckComparable(*other, open);
+    return other;
 }

@@ -38,3 +38,7 @@ struct TDiffSides {
 // into the image as saving packs them; a refused folder throws EditorError naming the folder, the file
 // and the place.
 TDiffSides OpenDiffSides(const TDiffSources& sources, const std::string& dataFile, const std::string& dataDir);
+
+// Another version of an open ROM, from its bytes: read with the open model's data file, its object lists
+// loaded, and checked to be comparable with it (CheckComparable). Throws EditorError.
+std::unique_ptr<TROMData> OpenOtherVersion(const TROMData& open, const std::vector<uint8_t>& bytes);

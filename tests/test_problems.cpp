@@ -33,6 +33,15 @@ std::vector<std::string> Lines(const std::vector<TFinding>& findings) {
     return out;
 }
 
+// The findings that name a place of one sort (a block, an enemy).
+template <class Pred>
+std::vector<TFinding> FindingsWhere(const TROMData& rom, Pred pred) {
+    std::vector<TFinding> out;
+    for (const TFinding& f : FindProblems(rom))
+        if (pred(f)) out.push_back(f);
+    return out;
+}
+
 bool Has(const std::vector<std::string>& lines, const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 
 }  // namespace
@@ -89,12 +98,7 @@ TEST(Problems, BlocksPastThePickerNameTheirScreenAndBlock) {
     TROMData& rom = *s.rom;
     const int last = LastPickerBlock(rom, 0, 0);
     ASSERT_LT(last, 0xFE);
-    auto past = [&] {
-        std::vector<TFinding> out;
-        for (const TFinding& f : FindProblems(rom))
-            if (f.Block >= 0) out.push_back(f);
-        return out;
-    };
+    auto past = [&] { return FindingsWhere(rom, [](const TFinding& f) { return f.Block >= 0; }); };
     EXPECT_TRUE(past().empty());
     rom.SetBlock({0, 0, 4}, 3, 2, static_cast<uint8_t>(last + 1));
     rom.SetBlock({0, 0, 5}, 1, 1, static_cast<uint8_t>(last + 1));  // the same block again: one note
@@ -127,12 +131,7 @@ TEST(Problems, AnEnemyListOutsideTheRegionNamesItsScreen) {
 TEST(Problems, AnEnemyOnTheSpotOfOneOfItsKindIsNamed) {
     Saved s;
     TROMData& rom = *s.rom;
-    auto stacked = [&] {
-        std::vector<TFinding> out;
-        for (const TFinding& f : FindProblems(rom))
-            if (f.Enemy >= 0) out.push_back(f);
-        return out;
-    };
+    auto stacked = [&] { return FindingsWhere(rom, [](const TFinding& f) { return f.Enemy >= 0; }); };
     EXPECT_TRUE(stacked().empty());
     TEnemyList& enemies = *rom.Stage(0, 0).Enemies;
     ASSERT_EQ(enemies.Count(), 4);

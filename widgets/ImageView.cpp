@@ -215,39 +215,31 @@ void TImageView::paintEvent(QPaintEvent* e) {
     for (const QRect& bare : QRegion(exposed).subtracted(QRegion(target))) p.fillRect(bare, palette().window());
     if (!target.isEmpty()) p.drawImage(target, scaled_, target.translated(-at));
     const QRect picture = ToScreen(QRect(QPoint(0, 0), PictureSize())).intersected(rect());
-    auto lines = [&](int step, int offset, bool vertical, int limit) {
+    // Calls draw with each line's position in the widget, every step picture pixels from the picture's edge.
+    auto lines = [&](int step, int offset, int limit, const auto& draw) {
         if (step <= 0) return;
-        const int first = (offset / step + 1) * step;
-        for (int v = first; v < limit; v += step) {
-            const int s = v - offset;
-            if (vertical)
-                p.drawLine(s, picture.top(), s, picture.bottom());
-            else
-                p.drawLine(picture.left(), s, picture.right(), s);
-        }
+        for (int v = (offset / step + 1) * step; v < limit; v += step) draw(v - offset);
     };
     if (grid_) {
         // One pixel wide: filled as rectangles, and only where exposed, which the painter does in a
         // fraction of the time it takes to draw as many lines.
-        const int step = gridCell_ * scale_;
-        auto cells = [&](int offset, bool vertical, int limit) {
-            if (step <= 0) return;
-            for (int v = (offset / step + 1) * step; v < limit; v += step) {
-                const int s = v - offset;
-                const QRect line = vertical ? QRect(s, picture.top(), 1, picture.height()) : QRect(picture.left(), s, picture.width(), 1);
-                if (const QRect shown = line.intersected(exposed); !shown.isEmpty()) p.fillRect(shown, gridColour_);
-            }
+        auto fill = [&](const QRect& line) {
+            if (const QRect shown = line.intersected(exposed); !shown.isEmpty()) p.fillRect(shown, gridColour_);
         };
-        cells(origin_.x(), true, PictureSize().width() * scale_);
-        cells(origin_.y(), false, std::min(PictureSize().height() * scale_, origin_.y() + height()));
+        const int step = gridCell_ * scale_;
+        lines(step, origin_.x(), PictureSize().width() * scale_, [&](int s) { fill(QRect(s, picture.top(), 1, picture.height())); });
+        lines(step, origin_.y(), std::min(PictureSize().height() * scale_, origin_.y() + height()),
+              [&](int s) { fill(QRect(picture.left(), s, picture.width(), 1)); });
     }
     if (screenWidth_ > 0 && screenHeight_ > 0) {
         // Two pixels wide, so a screen's edge stands out from the cells' lines.
         QPen border(borderColour_);
         border.setWidth(2);
         p.setPen(border);
-        lines(screenWidth_ * scale_, origin_.x(), true, PictureSize().width() * scale_);
-        lines(screenHeight_ * scale_, origin_.y(), false, PictureSize().height() * scale_);
+        lines(screenWidth_ * scale_, origin_.x(), PictureSize().width() * scale_,
+              [&](int s) { p.drawLine(s, picture.top(), s, picture.bottom()); });
+        lines(screenHeight_ * scale_, origin_.y(), PictureSize().height() * scale_,
+              [&](int s) { p.drawLine(picture.left(), s, picture.right(), s); });
     }
     p.setBrush(Qt::NoBrush);
     for (const Outline& o : outlines_) {
