@@ -74,7 +74,12 @@ TRuns SearchZones(const TRuns& runs, std::span<const uint8_t> edited, size_t fro
             add(IPSEOFOffset > EOFReach ? IPSEOFOffset - EOFReach : 0, IPSEOFOffset + EOFReach);
             eofDone = true;
         }
-        if (e[i] == e[i - 1] && e[i] == e[i - 2] && e[i] == e[i - 3]) add(i - 3 > Reach ? i - 3 - Reach : 0, i + 1 + Reach);
+        if (e[i] == e[i - 1] && e[i] == e[i - 2] && e[i] == e[i - 3]) {
+            add(i - 3 > Reach ? i - 3 - Reach : 0, i + 1 + Reach);
+            // Reaching the cluster's end, the zone takes in every later place: most clusters are shorter
+            // than a record, and their first run of 4 settles it.
+            if (eofDone && spans.back().second == last) break;
+        }
     }
     if (!eofDone) add(IPSEOFOffset > EOFReach ? IPSEOFOffset - EOFReach : 0, IPSEOFOffset + EOFReach);
     TRuns zones;

@@ -56,6 +56,9 @@ constexpr size_t MinJump = 4;
 constexpr uint32_t LimitMargin = 64;
 // Groups coast once this many are open.
 constexpr size_t CoastFrom = 32;
+// Steps kept before the past that all states agree on is settled (see TryCommit), and the few that tests
+// settle after.
+constexpr size_t CommitEvery = 1024, OftenCommitEvery = 8;
 // Without a limit: the length no record reaches, and the longest jump between shortenings of lengths.
 constexpr uint32_t UnlimitedLength = 0x1FFFE;
 constexpr size_t UnlimitedJump = 0x8000;
@@ -64,8 +67,9 @@ using TFound = TIPSFound;
 
 class TClusterSolver {
 public:
-    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited, size_t coastFrom)
-        : clean_(clean), edited_(edited), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]), coastFrom_(coastFrom) {}
+    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited, size_t coastFrom, size_t commitEvery)
+        : clean_(clean), edited_(edited), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]), coastFrom_(coastFrom),
+          commitEvery_(commitEvery) {}
 
     // Appends the records for [lo, hi): bottom layer to 'bottom', top layer to 'top'.
     //
@@ -80,11 +84,15 @@ public:
             Run(lo, hi, Mode::Unlimited);
             if (!Fits()) Run(lo, hi, Mode::Limited);
         }
+        bottom.insert(bottom.end(), committed_[1].begin(), committed_[1].end());
+        top.insert(top.end(), committed_[0].begin(), committed_[0].end());
         const size_t bottoms = bottom.size(), tops = top.size();
         Walk([&](bool inBottom, const TFound& r) { (inBottom ? bottom : top).push_back(r); });
         std::reverse(bottom.begin() + static_cast<std::ptrdiff_t>(bottoms), bottom.end());
         std::reverse(top.begin() + static_cast<std::ptrdiff_t>(tops), top.end());
     }
+
+    size_t MostKept() const { return mostKept_; }
 
 private:
     // Short: no record can reach the limit. Unlimited: records may be longer (lengths only break ties).
@@ -95,8 +103,14 @@ private:
         mode_ = mode;
         limit_ = mode == Mode::Unlimited ? UnlimitedLength : IPSMaxRecordLength;
         chunk_ = chunkUsed_ = 0;
-        steps_.Reset(hi - lo);
+        steps_.Clear();
+        stepBase_ = 0;
+        boundary_ = {};
+        committed_[0].clear(), committed_[1].clear();
+        committedFit_ = true;
+        nextCommit_ = commitEvery_;
         rests_.clear();
+        coasted_ = false;
         coast_.Clear();
         nextSeq_ = 0;
         // Before lo: nothing open.
@@ -128,6 +142,8 @@ private:
                 ++i;
             }
             std::swap(cur_, next_);
+            mostKept_ = std::max(mostKept_, steps_.size());
+            if (steps_.size() >= nextCommit_) TryCommit();
         }
     }
 
@@ -149,7 +165,7 @@ private:
 
     // Whether the records the last run found keep to the length limit.
     bool Fits() const {
-        bool fits = true;
+        bool fits = committedFit_;
         Walk([&](bool, const TFound& r) { fits = fits && r.Length <= IPSMaxRecordLength; });
         return fits;
     }
@@ -527,7 +543,8 @@ private:
             const TKey n = l.Key[base + TopNone], p = l.Key[base + TopPlain], r = l.Key[base + TopRLE];
             if (n == NoState && p != NoState && r == (CostOf(p) < rleBelow_ ? OpenedRLE(p) : NoState)) {
                 coast_.Add(l.Value[k], seqOf_[l.Value[k]], p, l.Ref[k]);
-                rests_.push_back({static_cast<uint32_t>(steps_.size() - 1), static_cast<uint16_t>(l.Value[k]), static_cast<uint16_t>(l.Ref[k])});
+                rests_.push_back({static_cast<uint32_t>(stepBase_ + steps_.size() - 1), static_cast<uint16_t>(l.Value[k]), static_cast<uint16_t>(l.Ref[k])});
+                coasted_ = true;
                 continue;
             }
             if (kept != k) {
@@ -671,44 +688,145 @@ private:
     // Room for n links, which stays where it is. A step never needs more than a small chunk holds.
     TLink* Links(size_t n) {
         if (chunk_ < chunks_.size() && chunkUsed_ + n > chunks_[chunk_].Size) ++chunk_, chunkUsed_ = 0;
-        if (chunk_ == chunks_.size()) chunks_.push_back(TChunk(chunks_.empty() ? SmallChunk : LargeChunk));
+        if (chunk_ == chunks_.size()) chunks_.push_back(TChunk(chunks_.size() < SmallChunks ? SmallChunk : LargeChunk));
         return chunks_[chunk_].Links + chunkUsed_;
     }
 
     // Walks back from the cheapest final state, calling found(bottom layer?, record) for each record of
-    // both layers, last first.
+    // both layers since the last commit, last first.
     template <class F>
     void Walk(F&& found) const {
+        auto record = [&](bool inBottom, size_t start, size_t end, bool rle, uint8_t value) {
+            found(inBottom, TFound{static_cast<uint32_t>(start), static_cast<uint32_t>(end - start), rle, value});
+        };
+        WalkBack(steps_.size(), bestSlot_, hi_, hi_, record);
+    }
+
+    // Walks back from the state 'slot' after the step before 'end' to the last commit, calling
+    // found(bottom layer?, start, end, RLE?, value) for each record, last first. topEnd and bottomEnd end
+    // the records open in 'slot' (Open: they go on); those open at the last commit start where it found them.
+    static constexpr size_t Open = std::numeric_limits<size_t>::max();
+    template <class F>
+    void WalkBack(size_t end, uint32_t slot, size_t topEnd, size_t bottomEnd, F& found) const {
         // Links name coasted groups only after some group coasted.
-        if (rests_.empty())
-            Walk<false>(found);
+        if (coasted_)
+            WalkBack<true>(end, slot, topEnd, bottomEnd, found);
         else
-            Walk<true>(found);
+            WalkBack<false>(end, slot, topEnd, bottomEnd, found);
     }
     template <bool Coasting, class F>
-    void Walk(F& found) const {
-        size_t topEnd = hi_, bottomEnd = hi_;
-        uint32_t slot = bestSlot_;
+    void WalkBack(size_t end, uint32_t slot, size_t topEnd, size_t bottomEnd, F& found) const {
         size_t rest = rests_.size();
-        for (size_t s = steps_.size(); s-- > 0;) {
+        for (size_t s = end; s-- > 0;) {
             const TStep& st = steps_[s];
             const TLink n = Coasting ? LinkAt(st, slot) : st.Links[slot];
-            // The state before the first step: nothing open, slot 0.
-            uint32_t p = s > 0 ? FromOf(n) : 0;
-            if (Coasting && (p & Coasted)) p = Resolve(p, s - 1, rest);
+            // Before the first step kept: the state the last commit found (at first, nothing open).
+            const uint32_t p = s > 0 ? Previous<Coasting>(n, s, rest) : boundary_.Slot;
             const uint32_t nTop = TopOfSlot(slot), pTop = TopOfSlot(p);
             const bool nBottom = slot >= 3, pBottom = p >= 3;
-            const auto pos = static_cast<uint32_t>(st.Pos);
-            if (nTop != TopNone && (OpenedOf(n) & TopOpened))
-                found(false, TFound{pos, static_cast<uint32_t>(topEnd - st.Pos), nTop == TopRLE, edited_[st.Pos]});
+            if (nTop != TopNone && (OpenedOf(n) & TopOpened)) found(false, st.Pos, topEnd, nTop == TopRLE, edited_[st.Pos]);
             if (pTop != TopNone && (nTop == TopNone || (OpenedOf(n) & TopOpened))) topEnd = st.Pos;
             if (nBottom && (OpenedOf(n) & BottomOpened)) {
                 const uint8_t value = edited_[(OpenedOf(n) & OpenedForNext) ? st.Pos + 1 : st.Pos];
-                found(true, TFound{pos, static_cast<uint32_t>(bottomEnd - st.Pos), true, value});
+                found(true, st.Pos, bottomEnd, true, value);
             }
             if (pBottom && (!nBottom || (OpenedOf(n) & BottomOpened))) bottomEnd = st.Pos;
             slot = p;
         }
+        if (TopOfSlot(slot) != TopNone) found(false, boundary_.TopStart, topEnd, TopOfSlot(slot) == TopRLE, edited_[boundary_.TopStart]);
+        if (slot >= 3) found(true, boundary_.BottomStart, bottomEnd, true, boundary_.BottomValue);
+    }
+
+    // The state at the step before s (kept) that the link n of step s names, as that step's links name it.
+    template <bool Coasting>
+    uint32_t Previous(TLink n, size_t s, size_t& rest) const {
+        const uint32_t p = FromOf(n);
+        return Coasting && (p & Coasted) ? Resolve(p, stepBase_ + s - 1, rest) : p;
+    }
+
+    // Every so many steps, the past that all live states share is settled: its records are found and its
+    // steps and links dropped, so that the search keeps a few thousand steps however long the cluster. The
+    // states of a heavy rewrite agree on all but their last few hundred bytes. Where they do not (then the
+    // next try waits twice as long) the steps are kept.
+    void TryCommit() {
+        const size_t last = steps_.size() - 1;
+        live_.clear();
+        const TLayer& l = *cur_;
+        for (uint32_t s = 0; s < GroupSlot(l.Groups); ++s)
+            if (l.Key[s] != NoState) live_.push_back(l.RefOf(s));
+        for (uint32_t k = 0; k < coast_.Size(); ++k) {
+            const uint32_t ref = coast_.RefAt(k);
+            live_.push_back(ref + TopPlain);
+            if (CostOf(coast_.PlainAt(k)) < rleBelow_) live_.push_back(ref + TopRLE);
+        }
+        if (coasted_ ? Settle<true>(last) : Settle<false>(last)) {
+            nextCommit_ = steps_.size() + commitEvery_;
+        } else {
+            nextCommit_ = 2 * steps_.size();
+        }
+    }
+
+    // Finds the last step where every live state's path passes through one state, and commits there.
+    template <bool Coasting>
+    bool Settle(size_t last) {
+        // The last step stays: the final walk starts there.
+        if (live_.empty() || last == 0) return false;
+        auto back = [&](uint32_t slot, size_t s, size_t& rest) {
+            const TStep& st = steps_[s];
+            return Previous<Coasting>(Coasting ? LinkAt(st, slot) : st.Links[slot], s, rest);
+        };
+        // The first state's path, then where each other one meets it.
+        path_.resize(last + 1);
+        size_t rest = rests_.size();
+        path_[last] = live_[0];
+        for (size_t s = last; s > 0; --s) path_[s - 1] = back(path_[s], s, rest);
+        size_t meet = last;
+        for (size_t k = 1; k < live_.size(); ++k) {
+            uint32_t slot = live_[k];
+            rest = rests_.size();
+            size_t s = last;
+            while (slot != path_[s]) {
+                if (s == 0) return false;
+                slot = back(slot, s, rest);
+                --s;
+            }
+            meet = std::min(meet, s);
+        }
+        meet = std::min(meet, last - 1);
+        Commit(meet, path_[meet]);
+        return true;
+    }
+
+    // Finds the records that end at or before the step 'at' on the path to its state 'slot', and drops the
+    // steps up to there.
+    void Commit(size_t at, uint32_t slot) {
+        TBoundary next;
+        next.Slot = slot;
+        const size_t found0 = committed_[0].size(), found1 = committed_[1].size();
+        auto record = [&](bool inBottom, size_t start, size_t end, bool rle, uint8_t value) {
+            if (end == Open) {
+                (inBottom ? next.BottomStart : next.TopStart) = static_cast<uint32_t>(start);
+                if (inBottom) next.BottomValue = value;
+                return;
+            }
+            committedFit_ = committedFit_ && end - start <= IPSMaxRecordLength;
+            committed_[inBottom].push_back(TFound{static_cast<uint32_t>(start), static_cast<uint32_t>(end - start), rle, value});
+        };
+        WalkBack(at + 1, slot, Open, Open, record);
+        std::reverse(committed_[0].begin() + static_cast<std::ptrdiff_t>(found0), committed_[0].end());
+        std::reverse(committed_[1].begin() + static_cast<std::ptrdiff_t>(found1), committed_[1].end());
+        boundary_ = next;
+        // The chunks before the one that holds the first kept step's links come free, for the steps to come.
+        const TLink* first = steps_[at + 1].Links;
+        size_t freed = 0;
+        while (freed < chunk_ && !chunks_[freed].Holds(first)) ++freed;
+        std::rotate(chunks_.begin(), chunks_.begin() + static_cast<std::ptrdiff_t>(freed), chunks_.end());
+        chunk_ -= freed;
+        steps_.DropFront(at + 1);
+        stepBase_ += at + 1;
+        // Coasting groups are looked up from the first kept step back to the commit's step.
+        const auto kept = std::partition_point(rests_.begin(), rests_.end(), [&](const TRest& r) { return r.Step + 1 < stepBase_; });
+        rests_.erase(rests_.begin(), kept);
     }
 
     // The link at a step of a state as links name it: a coasting group's plain top goes on, its RLE top
@@ -739,11 +857,25 @@ private:
     uint32_t bestSlot_ = 0;
     // Positions before these cannot start a jump (see JumpLength and VariedJumpLength).
     size_t noStretchJumpBefore_ = 0, noVariedJumpBefore_ = 0;
-    // The links of every step in chunks (kept for the next run), and the steps.
+    // The links of every step kept in chunks (kept for the next run), and the steps, the first of which
+    // is step stepBase_ of the run.
     std::vector<TChunk> chunks_;
     size_t chunk_ = 0, chunkUsed_ = 0;
     TSteps steps_;
+    size_t stepBase_ = 0;
     std::vector<TRest> rests_;
+    bool coasted_ = false;  // some group coasted in this run
+    // What the last commit settled: the state after its step, where the records open in it started, and
+    // the records found, top layer then bottom layer, in order.
+    struct TBoundary {
+        uint32_t Slot = 0, TopStart = 0, BottomStart = 0;
+        uint8_t BottomValue = 0;
+    } boundary_;
+    std::array<std::vector<TFound>, 2> committed_;
+    bool committedFit_ = true;  // every record committed keeps to the limit
+    size_t nextCommit_ = 0;     // steps kept when the next commit is tried
+    size_t mostKept_ = 0;
+    std::vector<uint32_t> live_, path_;
     // Groups that coast, and the cost below which theirs have an RLE top. Groups are ordered in the
     // layer's slots by when they opened.
     TCoasting coast_;
@@ -752,6 +884,7 @@ private:
     uint32_t nextSeq_ = 0;
     std::vector<uint32_t> wake_;
     size_t coastFrom_;
+    size_t commitEvery_;
 };
 
 }  // namespace
@@ -760,11 +893,18 @@ class TIPSClusterSearch::TSolver : public TClusterSolver {
     using TClusterSolver::TClusterSolver;  // inherited constructors keep the base's access
 };
 
-TIPSClusterSearch::TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast)
-    : solver_(std::make_unique<TSolver>(
-          clean, edited, coast == TCoastWhen::Always ? 0 : coast == TCoastWhen::Never ? std::numeric_limits<size_t>::max() : CoastFrom)) {}
+TIPSClusterSearch::TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast, TCommitWhen commit)
+    : solver_(std::make_unique<TSolver>(clean, edited,
+                                        coast == TCoastWhen::Always  ? 0
+                                        : coast == TCoastWhen::Never ? std::numeric_limits<size_t>::max()
+                                                                     : CoastFrom,
+                                        commit == TCommitWhen::Often  ? OftenCommitEvery
+                                        : commit == TCommitWhen::Never ? std::numeric_limits<size_t>::max()
+                                                                       : CommitEvery)) {}
 TIPSClusterSearch::~TIPSClusterSearch() = default;
 
 void TIPSClusterSearch::Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top) {
     solver_->Solve(lo, hi, bottom, top);
 }
+
+size_t TIPSClusterSearch::MostStepsKept() const { return solver_->MostKept(); }

@@ -20,10 +20,16 @@ public:
     // When groups of states coast (see ips_search.cpp): once many are open, or always, or never. Coasting
     // changes nothing found, which tests check with the last two.
     enum class TCoastWhen { ManyGroups, Always, Never };
-    TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast = TCoastWhen::ManyGroups);
+    // When the search settles the past that all its states agree on, dropping what it kept of it: every
+    // few thousand steps, every few, or never. Settling changes nothing found either.
+    enum class TCommitWhen { Usually, Often, Never };
+    TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast = TCoastWhen::ManyGroups,
+                      TCommitWhen commit = TCommitWhen::Usually);
     ~TIPSClusterSearch();
     // Appends the records for [lo, hi) in order: bottom layer to 'bottom', top layer to 'top'.
     void Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top);
+    // The most steps the searches so far kept at once: what their memory follows.
+    size_t MostStepsKept() const;
 
 private:
     class TSolver;

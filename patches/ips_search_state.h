@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -109,6 +110,9 @@ public:
     }
     uint32_t Size() const { return n_; }
     uint32_t ValueAt(uint32_t k) const { return value_[k]; }
+    // Group k's plain state, and how the last step's links name the group.
+    TKey PlainAt(uint32_t k) const { return Plain(k); }
+    uint32_t RefAt(uint32_t k) const { return since_[k] == shift_ ? ref_[k] : CoastedRef(value_[k]); }
 
     // The cheapest plain state (then the earliest group), and that without its bottom's length.
     TKey Cheapest(uint32_t& v) { return Fresh().Key(v = cheapest_); }
@@ -250,13 +254,18 @@ private:
     }
 };
 
-// Storage for links. Heavy edits fill many large chunks, which come in 2 MiB pages (see zeroed_memory.h).
+// Storage for links. A commit (see TClusterSolver::TryCommit) frees the chunks of the steps it drops for
+// the steps to come, so a search whose states keep agreeing on their past stays in a few small chunks;
+// one that keeps many steps goes on in 2 MiB pages (see zeroed_memory.h).
 constexpr size_t SmallChunk = size_t{1} << 15, LargeChunk = size_t{1} << 20;
+// Chunks in use before the large ones start.
+constexpr size_t SmallChunks = 16;
 struct TChunk {
     TZeroedMemory Memory;
     TLink* Links;
     size_t Size;
     explicit TChunk(size_t size) : Memory(size * sizeof(TLink)), Links(reinterpret_cast<TLink*>(Memory.Data())), Size(size) {}
+    bool Holds(const TLink* p) const { return p >= Links && p < Links + Size; }
 };
 
 // A layer holds the groups that coast (see TCoasting) apart, so Key and Value list only the others; the
@@ -293,21 +302,30 @@ struct TStep {
     const TLink* Links;  // one a slot
 };
 
-// The steps of one run of the search, in room made for as many as the cluster has bytes, touched only as
-// they come: grown step by step, heavy edits' hundreds of thousands of steps were copied over and over
-// into memory faulted in anew.
+// The steps of one run of the search since its last commit.
 class TSteps {
 public:
-    // Empties the list and makes room for n steps.
-    void Reset(size_t n) {
-        size_ = 0;
-        if (n > capacity_) memory_ = TZeroedMemory(n * sizeof(TStep)), capacity_ = n;
+    void Clear() { size_ = 0; }
+    void push_back(const TStep& s) {
+        if (size_ == capacity_) Grow();
+        Data()[size_++] = s;
     }
-    void push_back(const TStep& s) { reinterpret_cast<TStep*>(memory_.Data())[size_++] = s; }
     size_t size() const { return size_; }
-    const TStep& operator[](size_t k) const { return reinterpret_cast<const TStep*>(memory_.Data())[k]; }
+    const TStep& operator[](size_t k) const { return Data()[k]; }
+    // Drops the first n steps.
+    void DropFront(size_t n) {
+        std::memmove(Data(), Data() + n, (size_ - n) * sizeof(TStep));
+        size_ -= n;
+    }
 
 private:
+    TStep* Data() const { return reinterpret_cast<TStep*>(memory_.Data()); }
+    void Grow() {
+        const size_t capacity = std::max<size_t>(4096, 2 * capacity_);
+        TZeroedMemory more(capacity * sizeof(TStep));
+        if (size_ > 0) std::memcpy(more.Data(), memory_.Data(), size_ * sizeof(TStep));
+        memory_ = std::move(more), capacity_ = capacity;
+    }
     TZeroedMemory memory_;
     size_t size_ = 0, capacity_ = 0;
 };

@@ -390,10 +390,11 @@ TEST(IPS, ClustersAndLongStretchesCostNothing) {
     }
 }
 
-// Groups of states that coast are a shortcut only: on heavy hacks, where clusters pass the record length
-// limit and carry groups of every bottom value, the search finds the same records whether groups coast
-// once many are open, always, or never.
-TEST(IPS, CoastingGroupsChangeNothingFound) {
+// Groups of states that coast, and settling the past all states agree on, are shortcuts only: on heavy
+// hacks, where clusters pass the record length limit and carry groups of every bottom value, the search
+// finds the same records whether groups coast once many are open, always, or never, and whether it
+// settles every few thousand steps, every few, or never. Settling keeps few steps.
+TEST(IPS, CoastingAndSettlingChangeNothingFound) {
     struct Case {
         size_t cleanSize, editedSize;
         const THeavy& hack;
@@ -402,20 +403,39 @@ TEST(IPS, CoastingGroupsChangeNothingFound) {
     const Case cases[] = {{200000, 200000, LargeHack, 2}, {180000, 230000, LargeHack, 2}, {240000, 170000, LargeHack, 2},
                           {3000, 3000, SmallHack, 150},  {2500, 3200, SmallHack, 100},  {3200, 2500, SmallHack, 100}};
     using When = TIPSClusterSearch::TCoastWhen;
+    using Commit = TIPSClusterSearch::TCommitWhen;
+    struct Way {
+        When coast;
+        Commit commit;
+    };
+    // The first is the reference: every group stepped, every step kept.
+    const Way ways[] = {{When::Never, Commit::Never},  {When::ManyGroups, Commit::Usually}, {When::Always, Commit::Never},
+                        {When::Never, Commit::Often}, {When::Always, Commit::Often},       {When::ManyGroups, Commit::Often}};
+    constexpr size_t n = std::size(ways);
     auto same = [](const TIPSFound& a, const TIPSFound& b) { return a.Offset == b.Offset && a.Length == b.Length && a.RLE == b.RLE && a.Value == b.Value; };
     for (const Case& c : cases)
         for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
             SCOPED_TRACE("size " + std::to_string(c.cleanSize) + " seed " + std::to_string(seed));
             const Bytes clean = Varied(c.cleanSize, seed);
             const Bytes edited = HeavyEdit(clean, seed * 104729u, c.editedSize, c.hack);
-            std::vector<TIPSFound> found[3][2];
-            const When whens[] = {When::Never, When::ManyGroups, When::Always};
-            for (size_t w = 0; w < 3; ++w) TIPSClusterSearch(clean, edited, whens[w]).Solve(0, edited.size(), found[w][0], found[w][1]);
-            for (size_t w = 1; w < 3; ++w)
+            std::vector<TIPSFound> found[n][2];
+            size_t kept[n];
+            for (size_t w = 0; w < n; ++w) {
+                TIPSClusterSearch search(clean, edited, ways[w].coast, ways[w].commit);
+                search.Solve(0, edited.size(), found[w][0], found[w][1]);
+                kept[w] = search.MostStepsKept();
+            }
+            for (size_t w = 1; w < n; ++w) {
+                SCOPED_TRACE("way " + std::to_string(w));
                 for (size_t layer = 0; layer < 2; ++layer) {
                     ASSERT_EQ(found[w][layer].size(), found[0][layer].size());
                     EXPECT_TRUE(std::equal(found[w][layer].begin(), found[w][layer].end(), found[0][layer].begin(), same));
                 }
+                // A large cluster takes tens of thousands of steps; settling keeps a few thousand of them.
+                if (c.hack.fill == LargeHack.fill && ways[w].commit != Commit::Never) {
+                    EXPECT_LT(kept[w], kept[0] / 4);
+                }
+            }
         }
 }
 
