@@ -2,7 +2,7 @@
 // --dry-run prints the same for a patch.
 
 #include <filesystem>
-#include <iostream>
+#include "cli/console.h"
 
 #include "cli/commands.h"
 #include "diff/diff.h"
@@ -50,7 +50,7 @@ void WritePictures(const std::string& dir, const TDiffSides& sides, const TDiffR
     std::filesystem::create_directories(dir, ec);
     if (ec) throw EditorError("cannot make the folder '" + dir + "': " + ec.message());
     for (const TDiffPicture& p : pictures) WriteFileAtomically((std::filesystem::path(dir) / p.Name).string(), PictureToPNG(p.Picture));
-    for (const std::string& s : skipped) std::cerr << "note: no picture of " << s << "\n";
+    for (const std::string& s : skipped) Err << "note: no picture of " << s << "\n";
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ bool RunDiff(const TCliArgs& args, const std::string& oldPath, const std::string
         result = DiffInScope(result, level, stage);
     }
     if (auto dir = args.Get("--png")) WritePictures(*dir, sides, result, zoom);
-    std::cout << (args.Has("--json") ? DiffJson(result) : DiffText(result));
+    Out << (args.Has("--json") ? DiffJson(result) : DiffText(result));
     return !result.Equal();
 }
 
@@ -84,7 +84,7 @@ int CmdDiff(const TCliArgs& args) {
         if (args.positional.size() > 3) throw UsageError("diff takes OLD and NEW");
         return RunDiff(args, oldPath, newPath) ? 1 : 0;
     } catch (const UsageError& e) {
-        std::cerr << "error: " << e.what() << "\n" << DiffUsage;
+        Err << "error: " << e.what() << "\n" << DiffUsage;
         return 2;
     }
 }

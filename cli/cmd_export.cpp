@@ -1,7 +1,7 @@
 // export: a ROM's levels as a folder of JSON files and PNG pattern pages.
 
 #include <filesystem>
-#include <iostream>
+#include "cli/console.h"
 
 #include "cli/commands.h"
 #include "levels/level_text.h"
@@ -31,6 +31,6 @@ int CmdExport(const TCliArgs& args) {
     rom->LoadObjects();
     const TLevelTextExport files =
         ExportLevelTextInto(*rom, scope, std::filesystem::path(rom->DataFileName).filename().string(), folder.Names);
-    for (const std::string& name : WriteLevelTextFolder(*dir, files, force)) std::cout << "removed " << name << "\n";
+    for (const std::string& name : WriteLevelTextFolder(*dir, files, force)) Out << "removed " << name << "\n";
     return 0;
 }

@@ -1,7 +1,7 @@
 // import: a level folder checked whole and made into a new ROM through the editor's model and save.
 
 #include <filesystem>
-#include <iostream>
+#include "cli/console.h"
 
 #include "cli/commands.h"
 #include "levels/level_text.h"
@@ -20,12 +20,12 @@ int CmdImport(const TCliArgs& args) {
     const TLevelTextFiles files = ReadLevelTextFolder(dir);
     auto rom = args.OpenModel(romPath);
     const TLevelTextImport report = ImportLevelText(*rom, files);
-    for (const std::string& warning : report.Warnings) std::cerr << "warning: " << warning << "\n";
+    for (const std::string& warning : report.Warnings) Err << "warning: " << warning << "\n";
     SaveModelAs(*rom, *out);
-    for (const std::string& line : report.Changes) std::cout << line << "\n";
+    for (const std::string& line : report.Changes) Out << line << "\n";
     if (report.Total == 0)
-        std::cout << "no changes\n";
+        Out << "no changes\n";
     else
-        std::cout << "total: " << report.Total << (report.Total == 1 ? " change\n" : " changes\n");
+        Out << "total: " << report.Total << (report.Total == 1 ? " change\n" : " changes\n");
     return 0;
 }

@@ -1,6 +1,6 @@
 // ips create and ips apply.
 
-#include <iostream>
+#include "cli/console.h"
 
 #include "cli/commands.h"
 #include "patches/ips.h"

@@ -1,7 +1,7 @@
 // info, detect, dump and repack.
 
 #include <functional>
-#include <iostream>
+#include "cli/console.h"
 #include <sstream>
 
 #include "cli/commands.h"
@@ -91,11 +91,11 @@ void DumpJson(const TROMData& rom) {
         o << "]}";
     }
     o << "]}\n";
-    std::cout << o.str();
+    Out << o.str();
 }
 
 void DumpText(const TROMData& rom) {
-    std::cout << "ROM: " << rom.ROMFileName() << "\n"
+    Out << "ROM: " << rom.ROMFileName() << "\n"
               << "  size " << rom.FileSize() << " bytes, " << rom.PRGCount() << " PRG banks, " << rom.CHRCount() << " CHR banks, mapper "
               << rom.MapperNumber() << " (" << rom.MapperName() << ")" << (rom.HasDiskDudeTag() ? ", DiskDude tag" : "")
               << (rom.IsValidROM() ? ", matches its data file" : ", does NOT match its data file's Mapper section") << "\n"
@@ -104,34 +104,34 @@ void DumpText(const TROMData& rom) {
               << " to " << HexOffset(rom.EndEnemyData) << " (packed size " << rom.PackedEnemySize() << " bytes)\n";
     for (int l = 0; l < rom.Levels.Count(); ++l) {
         const TLevel& level = rom.Levels[l];
-        std::cout << "Level " << l + 1 << ": " << level.Stages.Count() << " stage(s), max tiles " << int(level.MaxTiles)
+        Out << "Level " << l + 1 << ": " << level.Stages.Count() << " stage(s), max tiles " << int(level.MaxTiles)
                   << (level.DamStage >= 0 ? ", dam stage " + std::to_string(level.DamStage + 1) : std::string()) << "\n";
         if (level.HasWorldMap()) {
-            std::cout << "  World map " << int(level.WorldWidth()) << "x" << int(level.WorldHeight()) << ", palette $"
+            Out << "  World map " << int(level.WorldWidth()) << "x" << int(level.WorldHeight()) << ", palette $"
                       << HexByte(level.WorldPaletteNumber()) << ", pattern page $" << HexByte(level.WorldPatternPage()) << ", rooms";
-            for (int i = 0; i < level.WorldWidth() * level.WorldHeight(); ++i) std::cout << " " << HexByte(level.GetWorldRoom(i));
-            std::cout << "\n";
+            for (int i = 0; i < level.WorldWidth() * level.WorldHeight(); ++i) Out << " " << HexByte(level.GetWorldRoom(i));
+            Out << "\n";
         }
         for (int si = 0; si < level.Stages.Count(); ++si) {
             const TSideScrLevel& s = level.Stages[si];
-            std::cout << "  Stage " << l + 1 << "-" << si + 1 << ": " << int(s.Width()) << "x" << int(s.Height()) << " screens"
+            Out << "  Stage " << l + 1 << "-" << si + 1 << ": " << int(s.Width()) << "x" << int(s.Height()) << " screens"
                       << (s.Glitched ? ", glitched" : "") << (s.IsDamStage ? ", dam stage" : "") << ", BG page $"
                       << HexByte(s.GetBGPatternTable()) << ", sprite page $" << HexByte(s.GetSprPatternTable()) << ", palette $"
                       << HexByte(s.GetPaletteIndex()) << ", sprite changes";
-            for (int k = 0; k < 4; ++k) std::cout << " $" << HexByte(s.GetSpriteChange(k));
-            std::cout << (s.MaxTiles ? ", max tiles " + std::to_string(s.MaxTiles) : std::string()) << "\n"
+            for (int k = 0; k < 4; ++k) Out << " $" << HexByte(s.GetSpriteChange(k));
+            Out << (s.MaxTiles ? ", max tiles " + std::to_string(s.MaxTiles) : std::string()) << "\n"
                       << "    rooms at " << HexOffset(rom.RoomBaseOf(level)) << ", TSA at " << HexOffset(rom.TSAOf(level, si))
                       << ", attributes at " << HexOffset(rom.AttrOf(level, si)) << ", scroll data at " << HexOffset(s.ScrollData)
                       << "\n    screens:";
-            for (int i = 0; i < s.ScreenCount(); ++i) std::cout << " " << HexByte(s.GetRoom(i));
-            std::cout << "\n";
+            for (int i = 0; i < s.ScreenCount(); ++i) Out << " " << HexByte(s.GetRoom(i));
+            Out << "\n";
             if (s.Enemies)
                 for (const auto& e : *s.Enemies)
-                    std::cout << "    enemy on screen " << e->Screen << " at (" << e->X() << ", " << e->Y() << "), flags $"
+                    Out << "    enemy on screen " << e->Screen << " at (" << e->X() << ", " << e->Y() << "), flags $"
                               << HexByte(e->Flags) << ", slot " << int(e->TypeSlot()) << "\n";
             if (s.SpecObjs)
                 for (const auto& ob : *s.SpecObjs)
-                    std::cout << "    object " << rom.SpecObjNames[ob->Kind] << " on screen " << int(ob->Screen) << " at (" << ob->X()
+                    Out << "    object " << rom.SpecObjNames[ob->Kind] << " on screen " << int(ob->Screen) << " at (" << ob->X()
                               << ", " << ob->Y() << "), extra " << HexByte(ob->Extra[0]) << " " << HexByte(ob->Extra[1]) << " "
                               << HexByte(ob->Extra[2]) << " " << HexByte(ob->Extra[3]) << "\n";
         }
@@ -142,7 +142,7 @@ void DumpText(const TROMData& rom) {
 
 int CmdInfo(const TCliArgs& args) {
     const TiNESImage image(args.Positional(1, "ROM"));
-    std::cout << "Mapper: " << image.MapperNumber() << " (" << image.MapperName() << ")\n"
+    Out << "Mapper: " << image.MapperNumber() << " (" << image.MapperName() << ")\n"
               << "PRG banks: " << image.PRGCount() << "\n"
               << "CHR banks: " << image.CHRCount() << "\n"
               << "Size: " << image.Size() << " bytes\n"
@@ -154,7 +154,7 @@ int CmdInfo(const TCliArgs& args) {
 int CmdDetect(const TCliArgs& args) {
     const std::string name = DetectDataFile(args.Positional(1, "ROM"), args.Data());
     if (name.empty()) throw EditorError("no data file matches");
-    std::cout << name << "\n";
+    Out << name << "\n";
     return 0;
 }
 

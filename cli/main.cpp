@@ -1,7 +1,7 @@
 // quillborn-cli: the editor's model and drawing code for scripts and batch work.
 
 #include <algorithm>
-#include <iostream>
+#include "cli/console.h"
 #include <string>
 
 #include "cli/commands.h"
@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string first = args.empty() ? "" : args[0];
     if (first == "--help" || first == "-h") {
-        std::cout << FullUsage();
+        Out << FullUsage();
         return 0;
     }
     if (first == "--version") {
-        std::cout << "quillborn-cli " QUILLBORN_VERSION "\n" << TAppPaths::For(TAppPaths::RunningExecutableFolder()).Describe() << "\n";
+        Out << "quillborn-cli " QUILLBORN_VERSION "\n" << TAppPaths::For(TAppPaths::RunningExecutableFolder()).Describe() << "\n";
         return 0;
     }
     // The command is the first word that is neither an option nor the value of one.
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         if (name == "help") {
             const TCommand* about = words.empty() ? nullptr : FindCommand(words[0]);
             if (words.size() > 1 || (!words.empty() && !about)) throw UsageError("help takes one command's name");
-            std::cout << (about ? CommandUsage(*about) : FullUsage());
+            Out << (about ? CommandUsage(*about) : FullUsage());
             return 0;
         }
         command = FindCommand(name);
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         // --help wherever it stands as an option, whatever else the line holds.
         for (size_t i = 0; i < words.size(); ++i) {
             if (words[i] == "--help" || words[i] == "-h") {
-                std::cout << CommandUsage(*command);
+                Out << CommandUsage(*command);
                 return 0;
             }
             if (std::find(command->Valued.begin(), command->Valued.end(), words[i]) != command->Valued.end()) ++i;
@@ -114,11 +114,11 @@ int main(int argc, char** argv) {
         const TCliArgs parsed(*command, words);
         return command->Run(parsed);
     } catch (const UsageError& e) {
-        std::cerr << "error: " << e.what() << "\n" << (command ? CommandUsage(*command) : FullUsage());
+        Err << "error: " << e.what() << "\n" << (command ? CommandUsage(*command) : FullUsage());
         // diff answers as diff does: 2 for any trouble, a mistake in the command line included.
         return command && std::string(command->Name) == "diff" ? 2 : 1;
     } catch (const std::exception& e) {
-        std::cerr << "error: " << e.what() << "\n";
+        Err << "error: " << e.what() << "\n";
         return 2;
     }
 }
