@@ -1,6 +1,7 @@
 #pragma once
 // Scans over bytes eight at a time, for the patch writers' searches.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,10 @@ inline size_t SameLength(const uint8_t* a, const uint8_t* b, size_t limit) {
 // The first position at or after i, below end, where a and b differ; end when none. Long equal stretches
 // go through memcmp a block at a time.
 inline size_t NextDifference(const uint8_t* a, const uint8_t* b, size_t i, size_t end) {
+    // Edits mostly lie close together: a few words first.
+    const size_t near = SameLength(a + i, b + i, std::min<size_t>(64, end - i));
+    if (near < 64) return i + near;
+    i += 64;
     while (i + 256 <= end && std::memcmp(a + i, b + i, 256) == 0) i += 256;
     return i + SameLength(a + i, b + i, end - i);
 }

@@ -142,9 +142,9 @@ private:
                 ++i;
             }
             std::swap(cur_, next_);
-            mostKept_ = std::max(mostKept_, steps_.size());
             if (steps_.size() >= nextCommit_) TryCommit();
         }
+        mostKept_ = std::max(mostKept_, steps_.size());
     }
 
     // Without a limit, lengths only break ties: every so often they are made shorter by the distance
@@ -306,7 +306,7 @@ private:
     class TStepWriter {
     public:
         // bare: the tops without a bottom; maxGroups: at most this many groups follow.
-        TStepWriter(TClusterSolver& s, size_t pos, size_t len, const TPrune& prune, const TTops& bare, size_t maxGroups)
+        [[gnu::always_inline]] TStepWriter(TClusterSolver& s, size_t pos, size_t len, const TPrune& prune, const TTops& bare, size_t maxGroups)
             : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()), ref_(s.next_->Ref.data()), dropFrom_(prune.DropFrom), keepBelow_(prune.KeepBelow) {
             link_ = s.Links(GroupSlot(maxGroups));
             s.steps_.push_back({static_cast<uint32_t>(pos), static_cast<uint32_t>(len), link_});
@@ -331,7 +331,7 @@ private:
         void Group(const TTops& tops, uint32_t value) {
             Group(tops.Key[TopNone], tops.Link[TopNone], tops.Key[TopPlain], tops.Link[TopPlain], tops.Key[TopRLE], tops.Link[TopRLE], value);
         }
-        ~TStepWriter() {
+        [[gnu::always_inline]] ~TStepWriter() {
             solver_.next_->Groups = groups_;
             solver_.next_->Longest = longest_;
             solver_.next_->MinPlain = minPlain_, solver_.next_->MinPlainSlot = minPlainSlot_;
@@ -749,6 +749,7 @@ private:
     // states of a heavy rewrite agree on all but their last few hundred bytes. Where they do not (then the
     // next try waits twice as long) the steps are kept.
     void TryCommit() {
+        mostKept_ = std::max(mostKept_, steps_.size());
         const size_t last = steps_.size() - 1;
         live_.clear();
         const TLayer& l = *cur_;

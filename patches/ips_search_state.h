@@ -42,7 +42,14 @@ inline uint32_t BottomLenOf(TKey k) { return static_cast<uint32_t>(k & LenMask);
 // through that step (see TCoasting), by 3 + 3 * value + top with the Coasted bit.
 constexpr size_t GroupSlot(size_t k) { return 3 + 3 * k; }
 constexpr uint32_t Coasted = 1 << 13;
-constexpr uint32_t TopOfSlot(uint32_t s) { return s < 3 ? s : ((s & ~Coasted) - 3) % 3; }
+// The top of each slot, looked up: the walk back asks it at every step.
+inline constexpr std::array<uint8_t, 0x400> SlotTops = [] {
+    std::array<uint8_t, 0x400> tops{};
+    for (uint32_t s = 0; s < tops.size(); ++s) tops[s] = static_cast<uint8_t>(s < 3 ? s : (s - 3) % 3);
+    return tops;
+}();
+// Slots, and coasted refs without their bit, are below 0x400 (see below).
+constexpr uint32_t TopOfSlot(uint32_t s) { return SlotTops[s & (SlotTops.size() - 1)]; }
 constexpr uint32_t CoastedRef(uint32_t value) { return (3 + 3 * value) | Coasted; }
 
 // What the walk back needs of a state, kept for every step in 16 bits (heavy edits make millions): the
