@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Eight bytes at a time: a word of one byte value, and whether a word has a zero byte.
 inline constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
@@ -59,6 +62,13 @@ inline size_t NextDifference(const uint8_t* a, const uint8_t* b, size_t i, size_
 
 // The first position at or after i, below end, where a and b are equal; end when none.
 inline size_t NextSame(const uint8_t* a, const uint8_t* b, size_t i, size_t end) {
+#if defined(__SSE2__)
+    // Heavy rewrites leave few bytes as they were: sixteen at a time.
+    for (; i + 16 <= end; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (const int same = _mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(same)));
+    }
+#endif
     while (i + 8 <= end && !HasZeroByte(Load(a + i) ^ Load(b + i))) i += 8;
     while (i < end && a[i] != b[i]) ++i;
     return i;
