@@ -746,8 +746,9 @@ private:
 
     // Every so many steps, the past that all live states share is settled: its records are found and its
     // steps and links dropped, so that the search keeps a few thousand steps however long the cluster. The
-    // states of a heavy rewrite agree on all but their last few hundred bytes. Where they do not (then the
-    // next try waits twice as long) the steps are kept.
+    // states of a heavy rewrite agree on all but their last few hundred bytes. Where they do not, or where
+    // finding that out would take walking back more than twice the steps kept (hundreds of bottoms, each
+    // open for thousands of bytes), the steps are kept and the next try waits twice as long.
     void TryCommit() {
         mostKept_ = std::max(mostKept_, steps_.size());
         const size_t last = steps_.size() - 1;
@@ -781,13 +782,13 @@ private:
         size_t rest = rests_.size();
         path_[last] = live_[0];
         for (size_t s = last; s > 0; --s) path_[s - 1] = back(path_[s], s, rest);
-        size_t meet = last;
+        size_t meet = last, budget = 2 * steps_.size();
         for (size_t k = 1; k < live_.size(); ++k) {
             uint32_t slot = live_[k];
             rest = rests_.size();
             size_t s = last;
             while (slot != path_[s]) {
-                if (s == 0) return false;
+                if (s == 0 || budget-- == 0) return false;
                 slot = back(slot, s, rest);
                 --s;
             }
