@@ -43,6 +43,38 @@ bool PlainIsBest(std::span<const uint8_t> edited, size_t first, size_t last) {
 
 using TRuns = std::vector<std::pair<size_t, size_t>>;
 
+// The runs of changed bytes, in order; every byte past the clean file's end counts as changed.
+class TChangedRuns {
+public:
+    TChangedRuns(std::span<const uint8_t> clean, std::span<const uint8_t> edited)
+        : clean_(clean.data()), edited_(edited.data()), common_(std::min(clean.size(), edited.size())), len_(edited.size()) {}
+    // The next run [first, second), false after the last.
+    bool Next(std::pair<size_t, size_t>& run) {
+        if (pos_ < common_) {
+            const size_t i = NextDifference(clean_, edited_, pos_, common_);
+            if (i < common_) {
+                pos_ = NextSame(clean_, edited_, i, common_);
+                // A run that reaches the clean file's end goes on over what the edited file adds.
+                run = {i, pos_ == common_ ? len_ : pos_};
+                if (pos_ == common_) pos_ = len_;
+                return true;
+            }
+            pos_ = common_;
+        }
+        if (pos_ < len_) {
+            run = {pos_, len_};
+            pos_ = len_;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const uint8_t* clean_;
+    const uint8_t* edited_;
+    size_t common_, len_, pos_ = 0;
+};
+
 // Gaps of this many unchanged bytes or more between changed runs are left out of plain records: leaving
 // one out costs 5 for the next record's header, as taking it in does.
 constexpr size_t PlainGap = 5;
@@ -192,22 +224,9 @@ std::vector<uint8_t> CreateIPS(const std::vector<uint8_t>& clean, const std::vec
 std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const uint8_t> edited, const TPatchProgress& progress) {
     if (clean.size() > IPSMaxFileSize || edited.size() > IPSMaxFileSize)
         throw EditorError("An IPS patch cannot describe files larger than 16 MiB.");
-    const size_t len = edited.size(), common = std::min(clean.size(), len);
+    const size_t len = edited.size();
 
-    // Runs of changed bytes; every byte past the clean file's end counts as changed.
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = NextDifference(clean.data(), edited.data(), 0, common); i < common;) {
-        const size_t j = NextSame(clean.data(), edited.data(), i, common);
-        runs.push_back({i, j});
-        i = NextDifference(clean.data(), edited.data(), j, common);
-    }
-    if (len > common) {
-        if (!runs.empty() && runs.back().second == common)
-            runs.back().second = len;
-        else
-            runs.push_back({common, len});
-    }
-
+    TChangedRuns changed(clean, edited);
     std::vector<uint8_t> out = {'P', 'A', 'T', 'C', 'H'};
     // Room for the edited file whole with a record header every 64 KiB: a patch seldom needs more, and the
     // room it does not use is never touched.
@@ -220,22 +239,24 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
     constexpr size_t ReportEvery = size_t{1} << 18;
     size_t reported = 0;
     ReportPatchProgress(progress, 0.0);
-    for (size_t r = 0; r < runs.size();) {
-        if (runs[r].first >= reported + ReportEvery) {
-            reported = runs[r].first - runs[r].first % ReportEvery;
+    // One cluster's runs at a time, in room that the next cluster takes over.
+    TRuns runs;
+    std::pair<size_t, size_t> run;
+    for (bool more = changed.Next(run); more;) {
+        if (run.first >= reported + ReportEvery) {
+            reported = run.first - run.first % ReportEvery;
             ReportPatchProgress(progress, static_cast<double>(reported) / static_cast<double>(len));
         }
-        size_t s = r;
-        while (s + 1 < runs.size()) {
-            const size_t a = runs[s].second, b = runs[s + 1].first;
+        runs.assign(1, run);
+        while ((more = changed.Next(run))) {
+            const size_t a = runs.back().second, b = run.first;
             const bool separate = b - a >= ClusterGap && !(a <= IPSEOFOffset + 2 && b + 2 >= IPSEOFOffset) && !NearlyConstant(edited, a, b);
             if (separate) break;
-            ++s;
+            runs.push_back(run);
         }
-        const size_t first = runs[r].first, last = runs[s].second;
-        const bool single = s == r;
-        const size_t from = r;
-        r = s + 1;
+        const size_t first = runs.front().first, last = runs.back().second;
+        const bool single = runs.size() == 1;
+        const size_t from = 0, r = runs.size();
         if (single && PlainIsBest(edited, first, last)) {
             const bool rle = last - first > 3 && FirstNot(edited.data(), first, last, edited[first]) == last;
             put(TIPSFound{static_cast<uint32_t>(first), static_cast<uint32_t>(last - first), rle, edited[first]});
