@@ -175,9 +175,10 @@ private:
     static bool NearEOF(size_t from, size_t to) { return from <= IPSEOFOffset + 3 && to + 3 >= IPSEOFOffset; }
 
     // Records do not come near the length limit inside a jump: where they must be split, every position
-    // is a choice. The room a jump has, 0 for none.
-    size_t JumpRoom() const {
-        const uint32_t longest = cur_->Longest;
+    // is a choice. The room a jump has at position i, 0 for none. In a short cluster no record open at i
+    // is longer than the way from lo, which spares the steps counting lengths.
+    size_t JumpRoom(size_t i, size_t lo) const {
+        const uint32_t longest = mode_ == Mode::Short ? static_cast<uint32_t>(i - lo) : cur_->Longest;
         if (longest + LimitMargin + MinJump + 1 >= limit_) return 0;
         const size_t room = limit_ - LimitMargin - longest;
         // Without a limit, jumps stay short enough for lengths to be shortened in time.
@@ -199,7 +200,7 @@ private:
                 noVariedJumpBefore_ = k + 5;
                 return 0;
             }
-        const size_t room = JumpRoom();
+        const size_t room = JumpRoom(i, lo);
         if (room == 0) return 0;
         const size_t limit = std::min(hi, i + room + 4);
         size_t stop = VariedEnd(i, limit), end = stop;
@@ -252,7 +253,7 @@ private:
     // stretch's first byte (before i) and last byte are stepped one by one.
     size_t JumpLength(size_t i, size_t lo, size_t hi) {
         if (i < noStretchJumpBefore_ || i <= lo || edited_[i] != edited_[i - 1] || Must(i) != Must(i - 1)) return 0;
-        const size_t room = JumpRoom();
+        const size_t room = JumpRoom(i, lo);
         if (room == 0) return 0;
         const size_t limit = std::min(hi, i + room + 1);
         size_t end = StretchEnd(i, limit, edited_[i], Must(i));
@@ -307,7 +308,8 @@ private:
     public:
         // bare: the tops without a bottom; maxGroups: at most this many groups follow.
         [[gnu::always_inline]] TStepWriter(TClusterSolver& s, size_t pos, size_t len, const TPrune& prune, const TTops& bare, size_t maxGroups)
-            : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()), ref_(s.next_->Ref.data()), dropFrom_(prune.DropFrom), keepBelow_(prune.KeepBelow) {
+            : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()), ref_(s.next_->Ref.data()), lengths_(s.mode_ != Mode::Short),
+              dropFrom_(prune.DropFrom), keepBelow_(prune.KeepBelow) {
             link_ = s.Links(GroupSlot(maxGroups));
             s.steps_.push_back({static_cast<uint32_t>(pos), static_cast<uint32_t>(len), link_});
             for (uint32_t t = TopNone; t <= TopRLE; ++t) Put(t, bare.Key[t], bare.Link[t]);
@@ -349,7 +351,7 @@ private:
             key_[slot] = k;
             link_[slot] = link;
             if (k < bestKey_) bestKey_ = k, bestSlot_ = slot;
-            if (k != NoState) longest_ = std::max({longest_, TopLenOf(k), BottomLenOf(k)});
+            if (lengths_ && k != NoState) longest_ = std::max({longest_, TopLenOf(k), BottomLenOf(k)});
         }
         static void Track(TKey& min, uint32_t& minSlot, TKey k, uint32_t slot) {
             if (k != NoState && (k & ~LenMask) < min) min = k & ~LenMask, minSlot = slot;
@@ -359,6 +361,7 @@ private:
         TKey* key_;
         uint32_t* value_;
         uint32_t* ref_;
+        const bool lengths_;  // the longest record is counted (see JumpRoom)
         TLink* link_;
         size_t groups_ = 0;
         TKey bestKey_ = NoState;
