@@ -23,16 +23,16 @@ inline bool HasZeroByte(uint64_t x) { return ((x - Ones) & ~x & Highs) != 0; }
 // C library runs wide.
 inline size_t FirstNot(const uint8_t* p, size_t i, size_t end, uint8_t v) {
     const uint64_t b = Broadcast(v);
-    // Most stretches are short: a few words first.
-    int words = 0;
-    while (words < 4 && i + 8 <= end && Load(p + i) == b) i += 8, ++words;
-    constexpr size_t Block = 256;
-    if (words == 4 && i + Block <= end) {
-        uint8_t pattern[Block];
-        std::memset(pattern, v, Block);
-        while (i + Block <= end && std::memcmp(p + i, pattern, Block) == 0) i += Block;
+    // Most stretches are short: a few words first, the first other byte found in its word.
+    for (int words = 0; i + 8 <= end; i += 8) {
+        if (const uint64_t x = Load(p + i) ^ b; x != 0) return i + static_cast<size_t>(__builtin_ctzll(x) >> 3);
+        constexpr size_t Block = 256;
+        if (++words == 4 && i + 8 + Block <= end) {
+            uint8_t pattern[Block];
+            std::memset(pattern, v, Block);
+            while (i + 8 + Block <= end && std::memcmp(p + i + 8, pattern, Block) == 0) i += Block;
+        }
     }
-    while (i + 8 <= end && Load(p + i) == b) i += 8;
     while (i < end && p[i] == v) ++i;
     return i;
 }
