@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -111,6 +112,26 @@ const TPatchPair& TilesPair() {
     return pair;
 }
 
+// The same ROM with its 8 KiB banks shuffled and a byte in every 64 changed: nearly every byte differs,
+// with the ROM's own fills and tables among them.
+const TPatchPair& MovedPair() {
+    static const TPatchPair pair = [] {
+        TPatchPair p;
+        p.clean = DemoPair().clean;
+        const size_t banks = (p.clean.size() - 16) / 8192;
+        std::vector<size_t> order(banks);
+        for (size_t b = 0; b < banks; ++b) order[b] = b;
+        std::mt19937 rng(8);
+        std::shuffle(order.begin(), order.end(), rng);
+        p.edited = p.clean;
+        for (size_t b = 0; b < banks; ++b)
+            std::copy_n(p.clean.begin() + static_cast<std::ptrdiff_t>(16 + 8192 * order[b]), 8192, p.edited.begin() + static_cast<std::ptrdiff_t>(16 + 8192 * b));
+        for (size_t i = 16; i + 64 <= p.edited.size(); i += 64) p.edited[i + rng() % 64] = static_cast<uint8_t>(rng());
+        return p;
+    }();
+    return pair;
+}
+
 enum class TKind { Unrelated, Shifted, Repetitive };
 
 // The pairs of one kind and size, made once.
@@ -199,6 +220,7 @@ const bool registered = [] {
     Register("Demo", "ROM, 300 edits, moved 4 KiB", DemoPair);
     Register("Heavy", "ROM, 100 KiB redrawn, 20 KiB cleared", HeavyPair);
     Register("Tiles", "ROM, tiles redrawn", TilesPair);
+    Register("Moved", "ROM, 8 KiB banks shuffled", MovedPair);
     RegisterSizes<TKind::Unrelated>("Unrelated", "unrelated files");
     RegisterSizes<TKind::Shifted>("Shifted", "shifted by 1000 bytes");
     RegisterSizes<TKind::Repetitive>("Repetitive", "repetitive data");

@@ -58,7 +58,7 @@ constexpr uint32_t LimitMargin = 64;
 constexpr size_t CoastFrom = 32;
 // Steps kept before the past that all states agree on is settled (see TryCommit), and the few that tests
 // settle after.
-constexpr size_t CommitEvery = 1024, OftenCommitEvery = 8;
+constexpr size_t CommitEvery = 512, OftenCommitEvery = 8;
 // Without a limit: the length no record reaches, and the longest jump between shortenings of lengths.
 constexpr uint32_t UnlimitedLength = 0x1FFFE;
 constexpr size_t UnlimitedJump = 0x8000;

@@ -264,9 +264,9 @@ private:
 // Storage for links. A commit (see TClusterSolver::TryCommit) frees the chunks of the steps it drops for
 // the steps to come, so a search whose states keep agreeing on their past stays in a few small chunks;
 // one that keeps many steps goes on in 2 MiB pages (see zeroed_memory.h).
-constexpr size_t SmallChunk = size_t{1} << 15, LargeChunk = size_t{1} << 20;
+constexpr size_t SmallChunk = size_t{1} << 13, LargeChunk = size_t{1} << 20;
 // Chunks in use before the large ones start.
-constexpr size_t SmallChunks = 16;
+constexpr size_t SmallChunks = 64;
 struct TChunk {
     TZeroedMemory Memory;
     TLink* Links;
