@@ -41,7 +41,9 @@ bool PlainIsBest(std::span<const uint8_t> edited, size_t first, size_t last) {
     return true;
 }
 
-using TRuns = std::vector<std::pair<size_t, size_t>>;
+// Runs [first, second) of changed bytes, or ranges of such runs; in 32 bits, which any file an IPS patch
+// can describe fits, so that a heavy hack's thousands of runs fill half the room.
+using TRuns = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // The runs of changed bytes, in order; every byte past the clean file's end counts as changed.
 class TChangedRuns {
@@ -135,9 +137,9 @@ TRuns SearchZones(const TRuns& runs, std::span<const uint8_t> edited, size_t fro
             }
         if (a >= b) continue;
         if (!zones.empty() && a <= zones.back().second)
-            zones.back().second = std::max(zones.back().second, b);
+            zones.back().second = std::max(zones.back().second, static_cast<uint32_t>(b));
         else
-            zones.push_back({a, b});
+            zones.push_back({static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
     }
     return zones;
 }
@@ -247,12 +249,12 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
             reported = run.first - run.first % ReportEvery;
             ReportPatchProgress(progress, static_cast<double>(reported) / static_cast<double>(len));
         }
-        runs.assign(1, run);
+        runs.assign(1, {static_cast<uint32_t>(run.first), static_cast<uint32_t>(run.second)});
         while ((more = changed.Next(run))) {
             const size_t a = runs.back().second, b = run.first;
             const bool separate = b - a >= ClusterGap && !(a <= IPSEOFOffset + 2 && b + 2 >= IPSEOFOffset) && !NearlyConstant(edited, a, b);
             if (separate) break;
-            runs.push_back(run);
+            runs.push_back({static_cast<uint32_t>(run.first), static_cast<uint32_t>(run.second)});
         }
         const size_t first = runs.front().first, last = runs.back().second;
         const bool single = runs.size() == 1;

@@ -78,14 +78,15 @@ public:
     // with the limit, keeping a bottom state whose top is shorter than the same top without a bottom.
     void Solve(size_t lo, size_t hi, std::vector<TFound>& bottom, std::vector<TFound>& top) {
         hi_ = hi;
+        // Commits put what they settle straight into the lists, after what the caller had there.
+        committed_ = {&top, &bottom};
+        kept_ = {top.size(), bottom.size()};
         if (hi - lo <= IPSMaxRecordLength) {
             Run(lo, hi, Mode::Short);
         } else {
             Run(lo, hi, Mode::Unlimited);
             if (!Fits()) Run(lo, hi, Mode::Limited);
         }
-        bottom.insert(bottom.end(), committed_[1].begin(), committed_[1].end());
-        top.insert(top.end(), committed_[0].begin(), committed_[0].end());
         const size_t bottoms = bottom.size(), tops = top.size();
         Walk([&](bool inBottom, const TFound& r) { (inBottom ? bottom : top).push_back(r); });
         std::reverse(bottom.begin() + static_cast<std::ptrdiff_t>(bottoms), bottom.end());
@@ -106,7 +107,7 @@ private:
         steps_.Clear();
         stepBase_ = 0;
         boundary_ = {};
-        committed_[0].clear(), committed_[1].clear();
+        committed_[0]->resize(kept_[0]), committed_[1]->resize(kept_[1]);
         committedFit_ = true;
         nextCommit_ = commitEvery_;
         rests_.clear();
@@ -807,7 +808,9 @@ private:
     void Commit(size_t at, uint32_t slot) {
         TBoundary next;
         next.Slot = slot;
-        const size_t found0 = committed_[0].size(), found1 = committed_[1].size();
+        std::vector<TFound>& tops = *committed_[0];
+        std::vector<TFound>& bottoms = *committed_[1];
+        const size_t found0 = tops.size(), found1 = bottoms.size();
         auto record = [&](bool inBottom, size_t start, size_t end, bool rle, uint8_t value) {
             if (end == Open) {
                 (inBottom ? next.BottomStart : next.TopStart) = static_cast<uint32_t>(start);
@@ -815,11 +818,11 @@ private:
                 return;
             }
             committedFit_ = committedFit_ && end - start <= IPSMaxRecordLength;
-            committed_[inBottom].push_back(TFound{static_cast<uint32_t>(start), static_cast<uint32_t>(end - start), rle, value});
+            (inBottom ? bottoms : tops).push_back(TFound{static_cast<uint32_t>(start), static_cast<uint32_t>(end - start), rle, value});
         };
         WalkBack(at + 1, slot, Open, Open, record);
-        std::reverse(committed_[0].begin() + static_cast<std::ptrdiff_t>(found0), committed_[0].end());
-        std::reverse(committed_[1].begin() + static_cast<std::ptrdiff_t>(found1), committed_[1].end());
+        std::reverse(tops.begin() + static_cast<std::ptrdiff_t>(found0), tops.end());
+        std::reverse(bottoms.begin() + static_cast<std::ptrdiff_t>(found1), bottoms.end());
         boundary_ = next;
         // The chunks before the one that holds the first kept step's links come free, for the steps to come.
         const TLink* first = steps_[at + 1].Links;
@@ -870,13 +873,15 @@ private:
     size_t stepBase_ = 0;
     std::vector<TRest> rests_;
     bool coasted_ = false;  // some group coasted in this run
-    // What the last commit settled: the state after its step, where the records open in it started, and
-    // the records found, top layer then bottom layer, in order.
+    // What the last commit settled: the state after its step, and where the records open in it started.
     struct TBoundary {
         uint32_t Slot = 0, TopStart = 0, BottomStart = 0;
         uint8_t BottomValue = 0;
     } boundary_;
-    std::array<std::vector<TFound>, 2> committed_;
+    // The lists the records settled go to, top layer then bottom layer, in order, and how long they were
+    // before this search.
+    std::array<std::vector<TFound>*, 2> committed_{};
+    std::array<size_t, 2> kept_{};
     bool committedFit_ = true;  // every record committed keeps to the limit
     size_t nextCommit_ = 0;     // steps kept when the next commit is tried
     size_t mostKept_ = 0;
