@@ -29,7 +29,7 @@
 // costs no more. Apart from the record-length limit, and two bottoms showing side by side in a gap of a
 // long changed stretch (see VariedJumpLength), this finds the cheapest two-layer patch.
 //
-// Four things keep it fast on large files without making the result larger:
+// Five things keep it fast on large files without making the result larger:
 // - Changed bytes are grouped into clusters; an unchanged gap of 32 or more bytes in which every value
 //   leaves at least 3 other bytes separates clusters, which are solved one by one. Across such a gap no
 //   record pays: a plain record split in two saves the gap's length less 5, and a bottom record split in
@@ -43,6 +43,9 @@
 //   record: plain, or RLE when all its bytes are equal and there are more than 3.
 // - Of heavy edits' many bottom groups, those whose states only go on for the moment wait apart and are
 //   moved on all at once (see TCoasting), with the same states and choices as when each is stepped.
+// - The past that every live state's way back passes through is settled every few hundred steps (see
+//   TryCommit): its records are found then and its links dropped, so memory follows the states' lag
+//   rather than the cluster's length.
 // None of these is applied near the offset that reads as "EOF", where records must start one byte early.
 
 namespace {
@@ -749,7 +752,7 @@ private:
     }
 
     // Every so many steps, the past that all live states share is settled: its records are found and its
-    // steps and links dropped, so that the search keeps a few thousand steps however long the cluster. The
+    // steps and links dropped, so that the search keeps about a thousand steps however long the cluster. The
     // states of a heavy rewrite agree on all but their last few hundred bytes. Where they do not, or where
     // finding that out would take walking back more than twice the steps kept (hundreds of bottoms, each
     // open for thousands of bytes), the steps are kept and the next try waits twice as long.
