@@ -313,7 +313,7 @@ private:
         // bare: the tops without a bottom; maxGroups: at most this many groups follow.
         [[gnu::always_inline]] TStepWriter(TClusterSolver& s, size_t pos, size_t len, const TPrune& prune, const TTops& bare, size_t maxGroups)
             : solver_(s), key_(s.next_->Key.data()), value_(s.next_->Value.data()), ref_(s.next_->Ref.data()), lengths_(s.mode_ != Mode::Short),
-              dropFrom_(prune.DropFrom), keepBelow_(prune.KeepBelow) {
+              prune_(prune) {
             link_ = s.Links(GroupSlot(maxGroups));
             s.steps_.push_back({static_cast<uint32_t>(pos), static_cast<uint32_t>(len), link_});
             for (uint32_t t = TopNone; t <= TopRLE; ++t) Put(t, bare.Key[t], bare.Link[t]);
@@ -349,7 +349,7 @@ private:
 
     private:
         TKey Kept(uint32_t t, TKey k) const {
-            return k >= dropFrom_[t] && TopLenOf(k) >= keepBelow_[t] ? NoState : k;
+            return k >= prune_.DropFrom[t] && TopLenOf(k) >= prune_.KeepBelow[t] ? NoState : k;
         }
         void Put(uint32_t slot, TKey k, TLink link) {
             key_[slot] = k;
@@ -373,8 +373,7 @@ private:
         uint32_t longest_ = 0;
         TKey minPlain_ = NoState, minRLE_ = NoState;
         uint32_t minPlainSlot_ = 0, minRLESlot_ = 0;
-        const std::array<TKey, 3> dropFrom_;
-        const std::array<uint32_t, 3> keepBelow_;
+        const TPrune& prune_;  // the step's, which outlives the writer
     };
 
     // Byte i: every top goes on, closes or opens anew; a bottom goes on or closes, or opens where it
@@ -646,7 +645,8 @@ private:
                 if (!must && p != NoState) bare.Offer(TopNone, p & CostMask, ref + top);
             }
         }
-        TStepWriter out(*this, i, len, Pruning(bare, true, hi - i), bare, from.Groups);
+        const TPrune prune = Pruning(bare, true, hi - i);
+        TStepWriter out(*this, i, len, prune, bare, from.Groups);
         for (size_t k = 0; k < from.Groups; ++k) {
             const uint32_t base = static_cast<uint32_t>(GroupSlot(k)), ref = from.Ref[k];
             TTops over;
