@@ -7,7 +7,8 @@
 # gives the edited file.
 #
 # Usage: patch-compare.sh PAIRS_DIR FLIPS [RUNS] [NAME...]
-#   quillborn-cli is taken from build/bin beside this script unless QB_CLI names another; the patches are
+#   quillborn-cli is taken from build/bin beside this script unless QB_CLI names another; FORMATS=ips (or
+#   bps) times one format only; the patches are
 #   written to a folder made in PAIRS_DIR and removed at the end (a RAM disk keeps the disk's flush out
 #   of the wall times).
 set -euo pipefail
@@ -21,6 +22,7 @@ import filecmp, glob, os, shutil, statistics, subprocess, sys, tempfile, time
 
 pairs, flips, cli, runs, names = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:]
 work = tempfile.mkdtemp(dir=pairs, prefix="patches-")
+formats = os.environ.get("FORMATS", "bps ips").split()
 if not names:
     names = sorted(os.path.basename(p)[:-6] for p in glob.glob(os.path.join(pairs, "*.clean")))
 
@@ -48,6 +50,8 @@ print(f"{'pair':<16} fmt  {'cpu ours/flips (ms)':>22} {'ratio':>5} {'wall':>5} {
 for name in names:
     clean, edited = os.path.join(pairs, name + ".clean"), os.path.join(pairs, name + ".edited")
     for fmt, flag in (("bps", "--bps-delta"), ("ips", "--ips")):
+        if fmt not in formats:
+            continue
         ours, theirs = os.path.join(work, f"{name}.q.{fmt}"), os.path.join(work, f"{name}.f.{fmt}")
         a = [cli, "patch", "create", clean, edited, ours]
         b = [flips, "--create", flag, clean, edited, theirs]
