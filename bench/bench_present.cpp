@@ -23,7 +23,7 @@ const TBitmap32& Picture() {
         b.SetSize(256, 256);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
-                b.Bits()[y * 256 + x] = 0xFF000000u | static_cast<uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | (((x ^ y) * 3) & 0xFF));
+                b.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | (((x ^ y) * 3) & 0xFF));
         return b;
     }();
     return picture;

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -177,7 +178,7 @@ void TImageView::PictureChanged(const QRect& pictureRect) {
 
 QImage TImageView::Image() const {
     if (!picture_ || picture_->Empty()) return QImage();
-    return QImage(reinterpret_cast<const uchar*>(picture_->Bits()), picture_->Width(), picture_->Height(), picture_->Width() * 4,
+    return QImage(reinterpret_cast<const uchar*>(picture_->Bits()), picture_->Width(), picture_->Height(), picture_->Stride() * 4,
                   QImage::Format_RGB32)
         .copy();
 }
@@ -205,72 +206,85 @@ QRect Cut(const QRect& a, const QRect& b) {
 
 constexpr uint32_t Opaque = 0xFF000000u;
 
-// The widened pixels of whole source pixels s[0, whole) stored at column `col` of each of the n rows
-// out; returns how many were done, the rest left to plain code. Palette colours carry alpha 0: made
-// opaque here, as a painter makes them when the window's image has alpha. Each source pixel is read
-// once for all the rows it covers, and the stores are as wide as the processor has: the window's image
-// is seldom in the cache, and wider stores keep more of its lines on their way at once.
-using TWiden = int (*)(uint32_t* const* out, int n, int col, const TColor32* s, int whole, int scale);
+// The widened pixels of whole source pixels s[0, whole) stored at column `col` of each of n rows, the
+// first at `first` and each `stride` bytes below the last; returns how many were done, the rest left to
+// plain code. Palette colours carry alpha 0: made opaque here, as a painter makes them when the window's
+// image has alpha. Each source pixel is read once for all the rows it covers, and the stores are as
+// wide as the processor has: the window's image is seldom in the cache, and wider stores keep more of
+// its lines on their way at once.
+using TWiden = int (*)(uchar* first, qsizetype stride, int n, int col, const TColor32* s, int whole, int scale);
 
+// N rows at a time. Their addresses are worked out here, never kept in memory: a load of one right
+// after it was stored would wait behind every store still on its way to the window's image.
 #if defined(__SSE2__)
-int WidenSse2(uint32_t* const* out, int n, int col, const TColor32* s, int whole, int scale) {
+template <int N> int WidenSse2Rows(uchar* first, qsizetype stride, int col, const TColor32* s, int whole, int scale) {
+    uint32_t* d[N];
+    for (int r = 0; r < N; ++r) d[r] = reinterpret_cast<uint32_t*>(first + r * stride) + col;
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(Opaque));
+#define QB_LOAD() _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), alpha)
+#define QB_STORE(at, v) \
+    for (int r = 0; r < N; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(d[r] + (at)), v)
     int i = 0;
-    auto load = [&] { return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), alpha); };
-    auto store = [&](int r, int at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + col + at), v); };
     switch (scale) {
     case 1:
-        for (; i + 4 <= whole; i += 4) {
-            const __m128i v = load();
-            for (int r = 0; r < n; ++r) store(r, i, v);
-        }
+        for (; i + 4 <= whole; i += 4) QB_STORE(i, QB_LOAD());
         break;
     case 2:
         for (; i + 4 <= whole; i += 4) {
-            const __m128i v = load(), lo = _mm_unpacklo_epi32(v, v), hi = _mm_unpackhi_epi32(v, v);
-            for (int r = 0; r < n; ++r) {
-                store(r, 2 * i, lo);
-                store(r, 2 * i + 4, hi);
-            }
+            const __m128i v = QB_LOAD(), lo = _mm_unpacklo_epi32(v, v), hi = _mm_unpackhi_epi32(v, v);
+            QB_STORE(2 * i, lo);
+            QB_STORE(2 * i + 4, hi);
         }
         break;
     case 4:
         for (; i + 4 <= whole; i += 4) {
-            const __m128i v = load(), a = _mm_shuffle_epi32(v, 0x00), b = _mm_shuffle_epi32(v, 0x55), c = _mm_shuffle_epi32(v, 0xAA),
-                          d = _mm_shuffle_epi32(v, 0xFF);
-            for (int r = 0; r < n; ++r) {
-                store(r, 4 * i, a);
-                store(r, 4 * i + 4, b);
-                store(r, 4 * i + 8, c);
-                store(r, 4 * i + 12, d);
-            }
+            const __m128i v = QB_LOAD();
+            QB_STORE(4 * i, _mm_shuffle_epi32(v, 0x00));
+            QB_STORE(4 * i + 4, _mm_shuffle_epi32(v, 0x55));
+            QB_STORE(4 * i + 8, _mm_shuffle_epi32(v, 0xAA));
+            QB_STORE(4 * i + 12, _mm_shuffle_epi32(v, 0xFF));
         }
         break;
     default: break;
     }
+#undef QB_LOAD
+#undef QB_STORE
     return i;
+}
+
+int WidenSse2(uchar* first, qsizetype stride, int n, int col, const TColor32* s, int whole, int scale) {
+    // A picture row covers `scale` screen rows, and only 1, 2 and 4 are widened here.
+    switch (n) {
+    case 1: return WidenSse2Rows<1>(first, stride, col, s, whole, scale);
+    case 2: return WidenSse2Rows<2>(first, stride, col, s, whole, scale);
+    case 3: return WidenSse2Rows<3>(first, stride, col, s, whole, scale);
+    case 4: return WidenSse2Rows<4>(first, stride, col, s, whole, scale);
+    default: return 0;
+    }
 }
 #endif
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QB_HAVE_AVX2_PATH 1
-__attribute__((target("avx2"))) int WidenAvx2(uint32_t* const* out, int n, int col, const TColor32* s, int whole, int scale) {
+template <int N> __attribute__((target("avx2"))) int WidenAvx2Rows(uchar* first, qsizetype stride, int col, const TColor32* s, int whole, int scale) {
+    uint32_t* d[N];
+    for (int r = 0; r < N; ++r) d[r] = reinterpret_cast<uint32_t*>(first + r * stride) + col;
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(Opaque));
 #define QB_LOAD() _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), alpha)
-#define QB_STORE(r, at, v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + col + (at)), v)
-#define QB_SPREAD(v, a, b, c, d, e, f, g, h) _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(a, b, c, d, e, f, g, h))
+#define QB_STORE(r, at, v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d[r] + (at)), v)
+#define QB_SPREAD(v, a, b, c, e, f, g, h, k) _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(a, b, c, e, f, g, h, k))
     int i = 0;
     switch (scale) {
     case 1:
         for (; i + 8 <= whole; i += 8) {
             const __m256i v = QB_LOAD();
-            for (int r = 0; r < n; ++r) QB_STORE(r, i, v);
+            for (int r = 0; r < N; ++r) QB_STORE(r, i, v);
         }
         break;
     case 2:
         for (; i + 8 <= whole; i += 8) {
             const __m256i v = QB_LOAD(), lo = QB_SPREAD(v, 0, 0, 1, 1, 2, 2, 3, 3), hi = QB_SPREAD(v, 4, 4, 5, 5, 6, 6, 7, 7);
-            for (int r = 0; r < n; ++r) {
+            for (int r = 0; r < N; ++r) {
                 QB_STORE(r, 2 * i, lo);
                 QB_STORE(r, 2 * i + 8, hi);
             }
@@ -279,12 +293,12 @@ __attribute__((target("avx2"))) int WidenAvx2(uint32_t* const* out, int n, int c
     case 4:
         for (; i + 8 <= whole; i += 8) {
             const __m256i v = QB_LOAD(), a = QB_SPREAD(v, 0, 0, 0, 0, 1, 1, 1, 1), b = QB_SPREAD(v, 2, 2, 2, 2, 3, 3, 3, 3),
-                          c = QB_SPREAD(v, 4, 4, 4, 4, 5, 5, 5, 5), d = QB_SPREAD(v, 6, 6, 6, 6, 7, 7, 7, 7);
-            for (int r = 0; r < n; ++r) {
+                          c = QB_SPREAD(v, 4, 4, 4, 4, 5, 5, 5, 5), e = QB_SPREAD(v, 6, 6, 6, 6, 7, 7, 7, 7);
+            for (int r = 0; r < N; ++r) {
                 QB_STORE(r, 4 * i, a);
                 QB_STORE(r, 4 * i + 8, b);
                 QB_STORE(r, 4 * i + 16, c);
-                QB_STORE(r, 4 * i + 24, d);
+                QB_STORE(r, 4 * i + 24, e);
             }
         }
         break;
@@ -295,26 +309,24 @@ __attribute__((target("avx2"))) int WidenAvx2(uint32_t* const* out, int n, int c
 #undef QB_SPREAD
     return i;
 }
-#endif
 
-TWiden ChooseWiden() {
-#if defined(QB_HAVE_AVX2_PATH)
-    if (__builtin_cpu_supports("avx2")) return WidenAvx2;
-#endif
-#if defined(__SSE2__)
-    return WidenSse2;
-#else
-    return [](uint32_t* const*, int, int, const TColor32*, int, int) { return 0; };
-#endif
+__attribute__((target("avx2"))) int WidenAvx2(uchar* first, qsizetype stride, int n, int col, const TColor32* s, int whole, int scale) {
+    switch (n) {
+    case 1: return WidenAvx2Rows<1>(first, stride, col, s, whole, scale);
+    case 2: return WidenAvx2Rows<2>(first, stride, col, s, whole, scale);
+    case 3: return WidenAvx2Rows<3>(first, stride, col, s, whole, scale);
+    case 4: return WidenAvx2Rows<4>(first, stride, col, s, whole, scale);
+    default: return 0;
+    }
 }
+#endif
 
-// Screen columns [x, x + w) of a picture row scaled by `scale`, into each of the n rows out.
-void ScaleRows(uint32_t* const* out, int n, const TColor32* row, int x, int w, int scale) {
-    static const TWiden widen = ChooseWiden();
+// Screen columns [x, x + w) of a picture row scaled by `scale`, into each of n rows from `first` down.
+template <TWiden Widen> inline void ScaleRows(uchar* first, qsizetype stride, int n, const TColor32* row, int x, int w, int scale) {
     const TColor32* s = row + x / scale;
     int col = 0;
     auto put = [&](int count, TColor32 c) {
-        for (int r = 0; r < n; ++r) std::fill_n(out[r] + col, count, c | Opaque);
+        for (int r = 0; r < n; ++r) std::fill_n(reinterpret_cast<uint32_t*>(first + r * stride) + col, count, c | Opaque);
         col += count;
     };
     if (const int phase = x % scale; phase != 0) {
@@ -322,13 +334,63 @@ void ScaleRows(uint32_t* const* out, int n, const TColor32* row, int x, int w, i
         w -= col;
     }
     const int whole = w / scale;
-    const int done = widen(out, n, col, s, whole, scale);
+    const int done = Widen(first, stride, n, col, s, whole, scale);
     col += done * scale;
     for (int i = done; i < whole; ++i) put(scale, s[i]);
     if (const int rest = w - whole * scale; rest > 0) put(rest, s[whole]);
 }
 
+// The screen pixels t (widget pixels, all inside the scaled picture) of a picture shown from `origin`
+// at `scale`, written at bits (the widget's corner) with rows `stride` bytes apart: each picture row
+// once, into every screen row it covers.
+struct TScaleJob {
+    uchar* Bits;
+    qsizetype Stride;
+    const TBitmap32* Picture;
+    QRect Target;
+    QPoint Origin;
+    int Scale;
+};
+
+template <TWiden Widen> inline void ScaleJob(const TScaleJob& j) {
+    const QRect& t = j.Target;
+    for (int y = t.top(); y <= t.bottom();) {
+        const int source = (y + j.Origin.y()) / j.Scale;
+        const int n = std::min(t.bottom(), (source + 1) * j.Scale - 1 - j.Origin.y()) - y + 1;
+        ScaleRows<Widen>(j.Bits + y * j.Stride + 4 * static_cast<qsizetype>(t.left()), j.Stride, n, j.Picture->Row(source), t.left() + j.Origin.x(),
+                         t.width(), j.Scale);
+        y += n;
+    }
+}
+
+using TScale = void (*)(const TScaleJob&);
+
+// The whole job compiled for each instruction set, so that nothing between its rows is a call.
+#if defined(QB_HAVE_AVX2_PATH)
+__attribute__((target("avx2"), flatten)) void ScaleAvx2(const TScaleJob& j) { ScaleJob<WidenAvx2>(j); }
+#endif
+#if defined(__SSE2__)
+__attribute__((flatten)) void ScaleSse2(const TScaleJob& j) { ScaleJob<WidenSse2>(j); }
+#else
+int WidenNone(uchar*, qsizetype, int, int, const TColor32*, int, int) { return 0; }
+void ScaleSse2(const TScaleJob& j) { ScaleJob<WidenNone>(j); }
+#endif
+
+TScale ChooseScale() {
+#if defined(QB_HAVE_AVX2_PATH)
+    // QUILLBORN_NO_AVX2 lets the tests run the SSE2 code on a processor that has AVX2.
+    if (__builtin_cpu_supports("avx2") && !std::getenv("QUILLBORN_NO_AVX2")) return ScaleAvx2;
+#endif
+    return ScaleSse2;
+}
+
+void ScalePicture(const TScaleJob& j) {
+    static const TScale scale = ChooseScale();
+    scale(j);
+}
+
 void FillRect(uchar* bits, qsizetype stride, const QRect& r, uint32_t colour) {
+    if (r.isEmpty()) return;
     for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(reinterpret_cast<uint32_t*>(bits + y * stride) + r.left(), r.width(), colour);
 }
 
@@ -380,17 +442,7 @@ bool TImageView::Present(QImage& target, QPoint at, const QRegion& exposed) cons
         FillRect(bits, stride, QRect(QPoint(e.left(), t.bottom() + 1), QPoint(e.right(), e.bottom())), paper);
         FillRect(bits, stride, QRect(QPoint(e.left(), t.top()), QPoint(t.left() - 1, t.bottom())), paper);
         FillRect(bits, stride, QRect(QPoint(t.right() + 1, t.top()), QPoint(e.right(), t.bottom())), paper);
-        // Each picture row once, into every screen row it covers.
-        constexpr int Batch = 8;
-        uint32_t* rows[Batch];
-        for (int y = t.top(); y <= t.bottom();) {
-            const int source = (y + origin_.y()) / scale_;
-            const int last = std::min(t.bottom(), (source + 1) * scale_ - 1 - origin_.y());
-            const int n = std::min(Batch, last - y + 1);
-            for (int k = 0; k < n; ++k) rows[k] = reinterpret_cast<uint32_t*>(bits + (y + k) * stride) + t.left();
-            ScaleRows(rows, n, picture_->Row(source), t.left() + origin_.x(), t.width(), scale_);
-            y += n;
-        }
+        ScalePicture({bits, stride, picture_, t, origin_, scale_});
         auto fill = [&](const QRect& line, uint32_t colour) {
             if (const QRect part = Cut(line, e); !part.isEmpty()) FillRect(bits, stride, part, colour);
         };

@@ -140,6 +140,18 @@ private slots:
             }
     }
 
+    void theImageOfAPictureWithPaddedRowsIsThePicture() {
+        // 1024 pixels: rows a whole number of 4 KiB wide, which the picture keeps further apart.
+        const TBitmap32 picture = Picture(1024, 40);
+        QVERIFY(picture.Stride() != picture.Width());
+        TImageView view;
+        view.SetBitmap(picture);
+        const QImage image = view.Image();
+        QCOMPARE(image.size(), QSize(1024, 40));
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 1024; x += 7) QCOMPARE(image.pixel(x, y), picture.Pixel(x, y) | 0xFF000000u);
+    }
+
     void aColourThatIsNotOpaqueIsLeftToThePainter() {
         TWindow w(false);
         w.view->SetGrid(true, QColor(0x30, 0xC0, 0x50, 0x80), 16);
