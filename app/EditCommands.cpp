@@ -209,7 +209,7 @@ QImage TEditCommands::AreaPicture(const TBlockArea& area) const {
     for (int y = 0; y < area.Height; ++y)
         for (int x = 0; x < area.Width; ++x)
             c_.Doc->Renderer().DrawBlock(picture, c_.Doc->LevelIndex(), c_.Doc->StageIndex(), area.At(x, y), BlockSize * x, BlockSize * y);
-    return QImage(reinterpret_cast<const uchar*>(picture.Bits()), picture.Width(), picture.Height(), picture.Width() * 4, QImage::Format_RGB32)
+    return QImage(reinterpret_cast<const uchar*>(picture.Bits()), picture.Width(), picture.Height(), picture.Stride() * 4, QImage::Format_RGB32)
         .copy();
 }
 

@@ -1,11 +1,12 @@
 // The whole-stage view's work on one mouse move, and fill and replace over a whole stage.
 //
 // A paint move: the cell's byte written, the cell composed into the stage's picture (blocks and the
-// markers over it), the cell scaled into the view's picture and presented into a widget-sized image
-// the way the view paints it. A paste-preview move: the cells the floating area leaves drawn again, the
-// area drawn where it goes, both scaled and presented. Each is measured against a memcpy of the bytes
-// of the rectangles that changed on screen, in the same run and the same cache state (the baseline's
-// buffers are as small as those rectangles).
+// markers over it), the view told, and the cell presented by the view into a widget-sized image the
+// way it paints the window's image (scaled, with gridlines and screen borders). A paste-preview move:
+// the cells the floating area leaves drawn again, the area drawn where it goes, both presented. Each is
+// measured against a memcpy of the bytes of the rectangles that changed on screen, in the same run (the
+// baseline's buffers are as small as those rectangles, and so stay in the cache; the stage's picture
+// and the widget's image do not).
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +51,29 @@ void PaintMove(benchmark::State& state) {
         a.rom->SetBlock({0, 0, x / 8}, x % 8, y, static_cast<uint8_t>(0x10 + (i & 1)));
         a.Compose({x, y, 1, 1});
         screen.Present(a.stage, {x, y, 1, 1});
+        benchmark::DoNotOptimize(screen.widget.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+// What a paint move cannot do without: the cell written and composed as in PaintMove, and the cell's
+// rows of the widget's image set with memset instead of presented. Where this stands against the
+// baseline tells how much of a move's ratio the two pictures' memory takes, whatever the presenting.
+void PaintMoveFloor(benchmark::State& state) {
+    TAreaBench& a = Areas();
+    TScreen screen(static_cast<int>(state.range(0)));
+    const int z = screen.zoom;
+    uchar* bits = screen.widget.bits();
+    const qsizetype stride = screen.widget.bytesPerLine();
+    int i = 0;
+    for (auto _ : state) {
+        const int x = i % 24, y = (i / 24) % 6;
+        ++i;
+        a.rom->SetBlock({0, 0, x / 8}, x % 8, y, static_cast<uint8_t>(0x10 + (i & 1)));
+        a.Compose({x, y, 1, 1});
+        // As much of the cell as the widget shows, as Present cuts it.
+        const QRect cell = QRect(32 * z * x, 32 * z * y, 32 * z, 32 * z).intersected(QRect(QPoint(0, 0), screen.widget.size()));
+        for (int r = cell.top(); r <= cell.bottom(); ++r) std::memset(bits + r * stride + 4 * cell.left(), i, 4 * static_cast<size_t>(cell.width()));
         benchmark::DoNotOptimize(screen.widget.constBits());
         benchmark::ClobberMemory();
     }
@@ -129,12 +153,14 @@ void MemcpyStageRooms(benchmark::State& state) {
 const bool registered = [] {
     benchmark::RegisterBenchmark("MemcpyPresentedCell", [](benchmark::State& s) { MemcpyPresentedCells(s, 1, 1); })->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("PaintMoveWholeStage", PaintMove)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("PaintMoveFloor", PaintMoveFloor)->Arg(2)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("MemcpyPresentedPaste", [](benchmark::State& s) { MemcpyPresentedCells(s, 4, 2); })->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("PasteMoveWholeStage", PasteMove)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("MemcpyStageRooms", MemcpyStageRooms)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("FillSixteenScreens", FillStage)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("ReplaceSixteenScreens", ReplaceStage)->Unit(benchmark::kNanosecond);
     ExtraRatios().push_back({"paint move, whole stage at 2x", "PaintMoveWholeStage/2", "MemcpyPresentedCell/2", "  (target: at most 2x)", "memcpy of the cell's presented bytes"});
+    ExtraRatios().push_back({"paint move's floor at 2x (rows only set)", "PaintMoveFloor/2", "MemcpyPresentedCell/2", "", "memcpy of the cell's presented bytes"});
     ExtraRatios().push_back({"paint move, whole stage at 4x", "PaintMoveWholeStage/4", "MemcpyPresentedCell/4", "  (target: at most 2x)", "memcpy of the cell's presented bytes"});
     ExtraRatios().push_back({"paste preview move at 2x", "PasteMoveWholeStage/2", "MemcpyPresentedPaste/2", "  (target: at most 2x)", "memcpy of the 4x2 cells' presented bytes"});
     ExtraRatios().push_back({"paste preview move at 4x", "PasteMoveWholeStage/4", "MemcpyPresentedPaste/4", "  (target: at most 2x)", "memcpy of the 4x2 cells' presented bytes"});

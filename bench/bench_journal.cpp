@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <memory>
 
+#include "bench_app.h"
 #include "bench_ratios.h"
 #include "bench_stage.h"
 #include "document/Document.h"
@@ -48,16 +48,8 @@ struct TJournalBench {
     }
 };
 
-// The document's timers want an application; none runs their events here, so no flush comes between.
-void NeedApplication() {
-    static int argc = 1;
-    static char name[] = "quillborn-bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    static_cast<void>(app);
-}
-
 void PaintGesture(benchmark::State& state) {
+    // The document's timers want an application; none runs their events here, so no flush comes between.
     NeedApplication();
     TJournalBench b(state.range(0) != 0);
     for (auto _ : state) {

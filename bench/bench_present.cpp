@@ -1,30 +1,20 @@
 // The on-screen step of the stage view, through the view itself: a composed 256x256 picture shown in a
-// TImageView at 2x and 4x (its top 192 rows scaled into the view's own picture) and the view painted as
-// the window paints it (the background fill, the picture, the gridlines), into an image of the widget's
-// size. The baseline copies the presented bytes from the view's scaled picture into that same image.
+// TImageView at 2x and 4x (its top 192 rows shown) and the view presented as the window paints it (the
+// picture scaled straight into the window's image, the gridlines over it), into an image of the widget's
+// size. The baseline copies the presented bytes from the picture already scaled into that same image.
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <cstring>
 #include <memory>
 
+#include "bench_app.h"
 #include "bench_ratios.h"
 #include "rom/Bitmap32.h"
 #include "widgets/ImageView.h"
 
 namespace {
-
-// Widgets need an application; without a screen, the offscreen one.
-void NeedApplication() {
-    if (QApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "quillborn-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 // A picture with the variety of a real screen: blocks of colour, edges every few pixels.
 const TBitmap32& Picture() {
@@ -33,7 +23,7 @@ const TBitmap32& Picture() {
         b.SetSize(256, 256);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
-                b.Bits()[y * 256 + x] = 0xFF000000u | static_cast<uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | (((x ^ y) * 3) & 0xFF));
+                b.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | (((x ^ y) * 3) & 0xFF));
         return b;
     }();
     return picture;
@@ -56,9 +46,13 @@ struct TPresented {
 
 void Present(benchmark::State& state) {
     TPresented p(static_cast<int>(state.range(0)));
+    const QRegion all(p.view->rect());
     for (auto _ : state) {
         p.view->ShowPicture(&Picture());
-        p.view->render(&p.widget);
+        if (!p.view->Present(p.widget, QPoint(0, 0), all)) {
+            state.SkipWithError("the view would not present into the image");
+            return;
+        }
         benchmark::DoNotOptimize(p.widget.constBits());
         benchmark::ClobberMemory();
     }
@@ -66,12 +60,10 @@ void Present(benchmark::State& state) {
 
 void CopyPresented(benchmark::State& state) {
     TPresented p(static_cast<int>(state.range(0)));
-    const QImage& scaled = p.view->Scaled();
+    const int zoom = static_cast<int>(state.range(0));
+    QImage scaled(p.widget.size(), QImage::Format_RGB32);
+    TImageView::ScaleRect(scaled, 0, 0, Picture(), QRect(0, 0, 256, 192), zoom);
     const size_t bytes = static_cast<size_t>(scaled.sizeInBytes());
-    if (scaled.size() != p.widget.size()) {
-        state.SkipWithError("the scaled picture is not the widget's size");
-        return;
-    }
     for (auto _ : state) {
         std::memcpy(p.widget.bits(), scaled.constBits(), bytes);
         benchmark::DoNotOptimize(p.widget.constBits());

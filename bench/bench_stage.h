@@ -1,11 +1,13 @@
 #pragma once
 // What the whole-stage benchmarks share: a stage of sixteen screens in a row, each its own room, with
 // enemies on some; the view's composing of cells into the stage's picture; and the presenting of cells
-// scaled into a widget-sized image, as the view paints them.
+// through the view, as it paints them into the window's image.
 
 #include <QImage>
-#include <QPainter>
+#include <QRegion>
+#include <memory>
 
+#include "bench_app.h"
 #include "model/block_area.h"
 #include "render/Renderer.h"
 #include "support/fixtures.h"
@@ -38,19 +40,29 @@ inline void ComposeCells(TRenderer& draw, TBitmap32& stage, const TCellRect& rec
     for (int n = rect.Left / 8; n <= (rect.Right() - 1) / 8; ++n) draw.DrawScreen(stage, {0, 0, n}, {3, 0, 255}, 256 * n, 0);
 }
 
-// The view's scaled picture and the widget it is presented into, at a zoom: 1200x800 screen pixels.
+// The whole-stage view at a zoom, with its gridlines and screen borders as the editor shows them by
+// default, and the window's image it paints into: 1200x800 screen pixels.
 struct TScreen {
-    QImage scaled, widget;
+    std::unique_ptr<TImageView> view;
+    QImage widget;
     int zoom;
-    explicit TScreen(int z) : scaled(1200, 800, QImage::Format_RGB32), widget(1200, 800, QImage::Format_RGB32), zoom(z) {
-        scaled.fill(0);
+    const TBitmap32* shown = nullptr;
+    explicit TScreen(int z) : widget(1200, 800, QImage::Format_RGB32), zoom(z) {
+        NeedApplication();
+        view = std::make_unique<TImageView>(nullptr, z);
+        view->resize(widget.size());
+        const QColor lines(0xFF, 0xFF, 0xFF);
+        view->SetGrid(true, lines);
+        view->SetScreenBorders(256, 192, lines.lighter(160));
         widget.fill(0);
     }
+    // The cells changed in the stage's picture, and the paint that follows: what the view is told, then
+    // what it writes into the window's image for the rectangle it asked to have painted.
     void Present(const TBitmap32& stage, const TCellRect& cells) {
+        if (shown != &stage) view->ShowPicture(shown = &stage);
         const QRect picture(32 * cells.Left, 32 * cells.Top, 32 * cells.Width, 32 * cells.Height);
-        const QRect shown(picture.left() * zoom, picture.top() * zoom, picture.width() * zoom, picture.height() * zoom);
-        TImageView::ScaleRect(scaled, shown.left(), shown.top(), stage, picture, zoom);
-        QPainter p(&widget);
-        p.drawImage(shown, scaled, shown);
+        view->PictureChanged(picture);
+        const QRegion exposed(picture.left() * zoom, picture.top() * zoom, picture.width() * zoom, picture.height() * zoom);
+        view->Present(widget, QPoint(0, 0), exposed);
     }
 };

@@ -18,11 +18,11 @@ namespace {
 void WritePNG(const TBitmap32& picture, const std::string& path) {
     const int w = picture.Width(), h = picture.Height();
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    const TColor32* px = picture.Bits();
     for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-        rgba[4 * i] = static_cast<uint8_t>(px[i] >> 16);
-        rgba[4 * i + 1] = static_cast<uint8_t>(px[i] >> 8);
-        rgba[4 * i + 2] = static_cast<uint8_t>(px[i]);
+        const TColor32 px = picture.Row(static_cast<int>(i / w))[i % w];
+        rgba[4 * i] = static_cast<uint8_t>(px >> 16);
+        rgba[4 * i + 1] = static_cast<uint8_t>(px >> 8);
+        rgba[4 * i + 2] = static_cast<uint8_t>(px);
         rgba[4 * i + 3] = 0xFF;
     }
     std::vector<uint8_t> png;

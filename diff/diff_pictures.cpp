@@ -203,11 +203,11 @@ std::vector<TDiffPicture> DiffPictures(const TROMData& before, const TROMData& a
 std::vector<uint8_t> PictureToPNG(const TBitmap32& picture) {
     const int w = picture.Width(), h = picture.Height();
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    const TColor32* px = picture.Bits();
     for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h); ++i) {
-        rgb[3 * i] = static_cast<uint8_t>(px[i] >> 16);
-        rgb[3 * i + 1] = static_cast<uint8_t>(px[i] >> 8);
-        rgb[3 * i + 2] = static_cast<uint8_t>(px[i]);
+        const TColor32 px = picture.Row(static_cast<int>(i / static_cast<size_t>(w)))[i % static_cast<size_t>(w)];
+        rgb[3 * i] = static_cast<uint8_t>(px >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(px >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(px);
     }
     std::vector<uint8_t> png;
     auto append = [](void* context, void* data, int size) {

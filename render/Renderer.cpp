@@ -119,35 +119,40 @@ void TRenderer::DrawScreen(TBitmap32& target, const TScreenRef& at, const TMarke
 
     // The room is resolved once; this runs on every mouse move while painting.
     const TOffset base = rom_.CellOffset(at, 0, 0);
-    uint8_t blocks[RoomRows][RoomColumns];
-    for (int row = 0; row < RoomRows; ++row)
-        for (int col = 0; col < RoomColumns; ++col) {
-            const uint8_t b = image.ReadByte(base + RoomColumns * row + col);
-            blocks[row][col] = b;
-        }
     const TBitmap32& pictures = cache.Picture();
     const bool whole = x >= target.ClipLeft() && y >= target.ClipTop() && x + RoomColumns * BlockSize <= target.ClipRight() &&
                        y + RoomRows * BlockSize <= target.ClipBottom();
     if (whole) {
+        uint8_t blocks[RoomRows][RoomColumns];
         for (int row = 0; row < RoomRows; ++row)
-            for (int col = 0; col < RoomColumns; ++col) cache.Ensure(image, blocks[row][col], sources);
+            for (int col = 0; col < RoomColumns; ++col) {
+                blocks[row][col] = image.ReadByte(base + RoomColumns * row + col);
+                cache.Ensure(image, blocks[row][col], sources);
+            }
         // Whole rows of the screen at a time, in fixed-size pieces the compiler copies inline.
         const TColor32* in0 = pictures.Bits();
         for (int row = 0; row < RoomRows; ++row)
             for (int py = 0; py < BlockSize; ++py) {
                 TColor32* out = target.Row(y + BlockSize * row + py) + x;
-                const TColor32* in = in0 + static_cast<size_t>(py) * BlockCacheWidth;
+                const TColor32* in = in0 + static_cast<size_t>(py) * pictures.Stride();
                 for (int col = 0; col < RoomColumns; ++col)
                     std::memcpy(out + BlockSize * col, in + BlockSize * blocks[row][col], BlockSize * sizeof(TColor32));
             }
     } else {
-        // Only the cells inside the clip rectangle: a changed cell of a large picture costs one cell.
+        // Only the cells inside the clip rectangle, each read from the room as it is drawn: a changed cell
+        // of a large picture costs one cell.
         const int c0 = std::max(0, (target.ClipLeft() - x) / BlockSize), c1 = std::min(RoomColumns, (target.ClipRight() - x + BlockSize - 1) / BlockSize);
         const int r0 = std::max(0, (target.ClipTop() - y) / BlockSize), r1 = std::min(RoomRows, (target.ClipBottom() - y + BlockSize - 1) / BlockSize);
         for (int row = r0; row < r1; ++row)
             for (int col = c0; col < c1; ++col) {
-                cache.Ensure(image, blocks[row][col], sources);
-                target.Draw(x + BlockSize * col, y + BlockSize * row, pictures, BlockSize * blocks[row][col], 0, BlockSize, BlockSize);
+                const uint8_t b = image.ReadByte(base + RoomColumns * row + col);
+                cache.Ensure(image, b, sources);
+                const int cx = x + BlockSize * col, cy = y + BlockSize * row;
+                if (cx >= target.ClipLeft() && cy >= target.ClipTop() && cx + BlockSize <= target.ClipRight() && cy + BlockSize <= target.ClipBottom()) {
+                    CopyPixelRows(target.Row(cy) + cx, target.Stride(), pictures.Bits() + BlockSize * b, pictures.Stride(), BlockSize, BlockSize);
+                } else {
+                    target.Draw(cx, cy, pictures, BlockSize * b, 0, BlockSize, BlockSize);
+                }
             }
     }
     DrawMarkers(target, at, markers, x, y);

@@ -6,13 +6,54 @@
 
 #include <stb_image.h>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
+
+namespace {
+
+using TCopyRows = void (*)(TColor32*, ptrdiff_t, const TColor32*, ptrdiff_t, int, int);
+
+void CopyRowsPlain(TColor32* dst, ptrdiff_t dstStride, const TColor32* src, ptrdiff_t srcStride, int width, int rows) {
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) std::memcpy(dst, src, static_cast<size_t>(width) * sizeof(TColor32));
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx2"))) void CopyRowsAvx2(TColor32* dst, ptrdiff_t dstStride, const TColor32* src, ptrdiff_t srcStride, int width,
+                                                  int rows) {
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) {
+        int x = 0;
+        for (; x + 8 <= width; x += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)));
+        for (; x < width; ++x) dst[x] = src[x];
+    }
+}
+#endif
+
+TCopyRows ChooseCopyRows() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // QUILLBORN_NO_AVX2 lets the tests run the plain copy on a processor that has AVX2.
+    if (__builtin_cpu_supports("avx2") && !std::getenv("QUILLBORN_NO_AVX2")) return CopyRowsAvx2;
+#endif
+    return CopyRowsPlain;
+}
+
+}  // namespace
+
+void CopyPixelRows(TColor32* dst, ptrdiff_t dstStride, const TColor32* src, ptrdiff_t srcStride, int width, int rows) {
+    static const TCopyRows copy = ChooseCopyRows();
+    copy(dst, dstStride, src, srcStride, width, rows);
+}
 
 void TBitmap32::SetSize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+    // One cache line more than a whole number of 4 KiB.
+    stride_ = width_ > 0 && width_ * sizeof(TColor32) % 4096 == 0 ? width_ + 16 : width_;
+    pixels_.assign(static_cast<size_t>(stride_) * height_, 0);
     ResetClip();
 }
 
@@ -24,6 +65,13 @@ void TBitmap32::SetClip(int x1, int y1, int x2, int y2) {
 }
 
 void TBitmap32::Clear(TColor32 c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+
+bool TBitmap32::operator==(const TBitmap32& o) const {
+    if (width_ != o.width_ || height_ != o.height_) return false;
+    for (int y = 0; y < height_; ++y)
+        if (!std::equal(Row(y), Row(y) + width_, o.Row(y))) return false;
+    return true;
+}
 
 void TBitmap32::FillRect(int x1, int y1, int x2, int y2, TColor32 c) {
     x1 = std::max(x1, clipX1_);
@@ -84,8 +132,7 @@ void TBitmap32::Draw(int dx, int dy, const TBitmap32& src, int sx, int sy, int w
     w = std::min(w, clipX2_ - dx);
     h = std::min(h, clipY2_ - dy);
     if (w <= 0 || h <= 0) return;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(Row(dy + y) + dx, src.Row(sy + y) + sx, static_cast<size_t>(w) * sizeof(TColor32));
+    CopyPixelRows(Row(dy) + dx, stride_, src.Row(sy) + sx, src.stride_, w, h);
 }
 
 void TBitmap32::DrawBlended(int dx, int dy, const TBitmap32& src, uint8_t opacity) {
@@ -119,10 +166,11 @@ bool TBitmap32::LoadFromFile(const std::string& fileName) {
     unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!data) return false;
     SetSize(w, h);
-    for (int i = 0; i < w * h; ++i) {
-        const unsigned char* p = data + 4 * i;
-        pixels_[i] = (static_cast<TColor32>(p[3]) << 24) | (p[0] << 16) | (p[1] << 8) | p[2];
-    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = data + 4 * (static_cast<size_t>(y) * w + x);
+            Row(y)[x] = (static_cast<TColor32>(p[3]) << 24) | (p[0] << 16) | (p[1] << 8) | p[2];
+        }
     stbi_image_free(data);
     return true;
 }

@@ -3,6 +3,7 @@
 // master-palette colours carry alpha 0, so alpha must never be read as transparency here.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,10 +26,10 @@ public:
     int Height() const { return height_; }
     bool Empty() const { return width_ == 0 || height_ == 0; }
 
-    TColor32 Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+    TColor32 Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * stride_ + x]; }
     // Clipped: writes outside the picture (or its clip rectangle) are dropped.
     void SetPixel(int x, int y, TColor32 c) {
-        if (x >= clipX1_ && y >= clipY1_ && x < clipX2_ && y < clipY2_) pixels_[static_cast<size_t>(y) * width_ + x] = c;
+        if (x >= clipX1_ && y >= clipY1_ && x < clipX2_ && y < clipY2_) pixels_[static_cast<size_t>(y) * stride_ + x] = c;
     }
 
     // Drawing below touches only this rectangle (right and bottom exclusive) until the clip is reset;
@@ -39,8 +40,12 @@ public:
     int ClipTop() const { return clipY1_; }
     int ClipRight() const { return clipX2_; }
     int ClipBottom() const { return clipY2_; }
-    TColor32* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
-    const TColor32* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    TColor32* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * stride_; }
+    const TColor32* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * stride_; }
+    // The first row; the others follow Stride() pixels apart, which is the width unless the rows would
+    // then lie a whole number of 4 KiB apart. Such rows all fall in the same few sets of the processor's
+    // caches, and the pixels of a cell, one above the other, would push each other out.
+    int Stride() const { return stride_; }
     TColor32* Bits() { return pixels_.data(); }
     const TColor32* Bits() const { return pixels_.data(); }
 
@@ -62,16 +67,20 @@ public:
     // Reads a Windows bitmap (or any picture stb_image knows); false when it cannot.
     bool LoadFromFile(const std::string& fileName);
 
-    bool operator==(const TBitmap32& o) const {
-        return width_ == o.width_ && height_ == o.height_ && pixels_ == o.pixels_;
-    }
+    bool operator==(const TBitmap32& o) const;
 
 private:
     int width_ = 0;
     int height_ = 0;
+    int stride_ = 0;
     int clipX1_ = 0, clipY1_ = 0, clipX2_ = 0, clipY2_ = 0;
     std::vector<TColor32> pixels_;
 };
+
+// Rows of `width` pixels copied from src to dst, each advancing by its own stride (pixels). For the few
+// rows of a cell or two, into a picture far larger than the cache: the stores are as wide as the
+// processor has, so more of the lines being written are on their way at once.
+void CopyPixelRows(TColor32* dst, ptrdiff_t dstStride, const TColor32* src, ptrdiff_t srcStride, int width, int rows);
 
 // A clip rectangle for the life of a scope, intersected with the one already set.
 class TClipScope {

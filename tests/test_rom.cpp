@@ -208,3 +208,29 @@ TEST(NESGraphics, DrawTileDecodesBothPlanes) {
     img->DrawTile(small, cases[0].tile, pal, -2, -2);
     EXPECT_EQ(small.Pixel(0, 0), colours[0]);
 }
+
+TEST(Bitmap32, RowsAWholeNumberOf4KiBWideLieApartByMoreAndAreStillRows) {
+    TBitmap32 wide(1024, 3), narrow(1000, 3);
+    EXPECT_GT(wide.Stride(), wide.Width());
+    EXPECT_NE(wide.Stride() * 4 % 4096, 0);
+    EXPECT_EQ(narrow.Stride(), narrow.Width());
+    // Pixels copied into and out of the wide picture land where they were put.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 1000; ++x) narrow.SetPixel(x, y, static_cast<TColor32>(y << 16 | x));
+    wide.Draw(24, 0, narrow);
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_EQ(wide.Pixel(24, y), static_cast<TColor32>(y << 16));
+        EXPECT_EQ(wide.Pixel(1023, y), static_cast<TColor32>(y << 16 | 999));
+        EXPECT_EQ(wide.Row(y)[500], static_cast<TColor32>(y << 16 | 476));
+    }
+    TBitmap32 back(1000, 3);
+    back.Draw(0, 0, wide, 24, 0, 1000, 3);
+    EXPECT_TRUE(back == narrow);
+    // Only the pixels count: Clear also fills what lies past each row, FillRect does not.
+    TBitmap32 cleared(1024, 2), filled(1024, 2);
+    cleared.Clear(0xFF123456u);
+    filled.FillRect(0, 0, 1024, 2, 0xFF123456u);
+    EXPECT_TRUE(cleared == filled);
+    filled.SetPixel(1023, 1, 0);
+    EXPECT_FALSE(cleared == filled);
+}

@@ -1,15 +1,18 @@
 #pragma once
 // A picture shown at an integer scale, without smoothing, that reports mouse presses, moves, releases
 // and the wheel in picture-relative screen pixels. The view shows the part of the picture from its
-// origin on (top-left aligned when the origin is 0) and keeps only that part scaled, so a picture far
-// larger than the screen costs what is shown; a change of a few cells costs those cells. Labels, grid
-// and outlines are drawn over it at screen resolution, so they stay sharp and one pixel thin.
+// origin on (top-left aligned when the origin is 0) and scales only what a paint exposes, straight from
+// the picture into the window, so a picture far larger than the screen costs what is shown and a change
+// of a few cells costs those cells. Labels, grid and outlines are drawn over it at screen resolution,
+// so they stay sharp and one pixel thin.
 
 #include <QImage>
 #include <QWidget>
 #include <vector>
 
 #include "rom/Bitmap32.h"
+
+class QPainter;
 
 struct TViewMouse {
     Qt::MouseButton Button = Qt::NoButton;  // the button that changed (press, release)
@@ -34,8 +37,6 @@ public:
     // A copy of the whole picture.
     QImage Image() const;
     QSize PictureSize() const { return picture_ ? QSize(picture_->Width(), picture_->Height()) : QSize(); }
-    // The picture as painted: the part shown, scaled, before labels, grid and outlines.
-    const QImage& Scaled() const { return scaled_; }
     // The screen pixel of the scaled picture at the view's top-left corner.
     void SetOrigin(QPoint origin);
     QPoint Origin() const { return origin_; }
@@ -65,8 +66,15 @@ public:
     // The first `rows` rows of in (all when negative) scaled by a whole number into out (nearest
     // neighbour): each row widened once, then copied.
     static void ScaleInto(QImage& out, const QImage& in, int scale, int rows = -1);
-    // The rectangle r of picture (picture pixels) scaled into out with its corner at (x, y).
+    // The rectangle r of picture (picture pixels) scaled into out with its corner at (x, y), opaque.
     static void ScaleRect(QImage& out, int x, int y, const TBitmap32& picture, const QRect& r, int scale);
+
+    // The exposed part of the view (widget pixels) written straight into target, an RGB32 or premultiplied
+    // ARGB32 image at device pixel ratio 1, with the view's top-left corner at `at` of target: the
+    // background, the picture scaled, the gridlines and screen borders, pixel for pixel what the view's
+    // painter draws of them. Outlines and labels are left out. False, with nothing written, when the
+    // target or a colour (not a single opaque one) needs a painter.
+    bool Present(QImage& target, QPoint at, const QRegion& exposed) const;
 
 signals:
     void MouseDown(const TViewMouse& m);
@@ -83,21 +91,25 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void leaveEvent(QEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     TViewMouse FromEvent(QMouseEvent* e) const;
     // The picture pixels the view shows now.
     QRect ShownPart() const;
-    // Scales what is shown anew.
-    void Rescale();
     QRect ToScreen(const QRect& pictureRect) const;
+    // Calls fill with the rectangle of each gridline that crosses `within` (widget pixels, not cut to it).
+    template <class Fill> void ForEachGridline(const QRect& within, const Fill& fill) const;
+    // Calls vertical and horizontal with the position of each screen border that reaches into `within`.
+    template <class Vertical, class Horizontal>
+    void ForEachScreenBorder(const QRect& within, const Vertical& vertical, const Horizontal& horizontal) const;
+    // The part of the whole picture inside the view (widget pixels).
+    QRect PictureOnScreen() const { return ToScreen(QRect(QPoint(0, 0), PictureSize())).intersected(rect()); }
+    bool OverlaysMeet(const QRect& exposed) const;
+    void PaintOverlays(QPainter& p) const;
 
     int scale_;
     TBitmap32 owned_;
     const TBitmap32* picture_ = nullptr;
-    QImage scaled_;
-    QRect scaledPart_;  // the picture pixels scaled_ holds
     QPoint origin_;
     bool grid_ = false;
     QColor gridColour_;

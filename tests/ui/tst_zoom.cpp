@@ -83,7 +83,8 @@ private slots:
             QCOMPARE(e.w->imgScreen->geometry(), l.Screen);
             QCOMPARE(e.w->imgTiles->geometry(), l.Picker);
             QCOMPARE(e.w->size(), QSize(l.ClientWidth, e.w->menuBar()->sizeHint().height() + l.ClientHeight));
-            QCOMPARE(e.w->imgScreen->Scaled().size(), l.Screen.size());
+            // The picture fills the view, none of it left to the background.
+            QVERIFY(QRect(QPoint(0, 0), e.w->imgScreen->PictureSize() * z).contains(QRect(QPoint(0, 0), l.Screen.size())));
 
             // A click in cell (5, 3) paints that cell.
             e.w->State.LeftBlock = static_cast<uint8_t>(e.rom().GetBlock(e.place(), 5, 3) ^ 0x11);
@@ -123,12 +124,12 @@ private slots:
         for (int z = 1; z <= 4; ++z) {
             e.w->SetZoom(z);
             e.w->RedrawView();
-            const QImage shown = e.w->imgScreen->grab().toImage();
+            const QImage shown = e.w->imgScreen->grab().toImage(), picture = e.w->imgScreen->Image();
             const QRgb magenta = qRgb(0xFF, 0x00, 0xFF);
             for (int y : {5 * z, 70 * z + 1, 150 * z}) {
                 QCOMPARE(shown.pixel(32 * z, y) & 0xFFFFFF, magenta & 0xFFFFFF);
-                QCOMPARE(shown.pixel(32 * z - 1, y), e.w->imgScreen->Scaled().pixel(32 * z - 1, y));
-                QCOMPARE(shown.pixel(32 * z + 1, y), e.w->imgScreen->Scaled().pixel(32 * z + 1, y));
+                QCOMPARE(shown.pixel(32 * z - 1, y), picture.pixel((32 * z - 1) / z, y / z));
+                QCOMPARE(shown.pixel(32 * z + 1, y), picture.pixel((32 * z + 1) / z, y / z));
             }
         }
     }
