@@ -391,7 +391,13 @@ void ScalePicture(const TScaleJob& j) {
 
 void FillRect(uchar* bits, qsizetype stride, const QRect& r, uint32_t colour) {
     if (r.isEmpty()) return;
-    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(reinterpret_cast<uint32_t*>(bits + y * stride) + r.left(), r.width(), colour);
+    uchar* row = bits + r.top() * stride + 4 * static_cast<qsizetype>(r.left());
+    if (r.width() == 1) {
+        // A gridline down the picture: one pixel a row.
+        for (int y = r.top(); y <= r.bottom(); ++y, row += stride) std::memcpy(row, &colour, 4);
+        return;
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y, row += stride) std::fill_n(reinterpret_cast<uint32_t*>(row), r.width(), colour);
 }
 
 }  // namespace
