@@ -214,6 +214,17 @@ constexpr uint32_t Opaque = 0xFF000000u;
 // its lines on their way at once.
 using TWiden = int (*)(uchar* first, qsizetype stride, int n, int col, const TColor32* s, int whole, int scale);
 
+// rows.operator()<N>() for n rows: a picture row covers `scale` screen rows, and only 1 to 4 are widened.
+template <class F> inline int ForRowCount(int n, const F& rows) {
+    switch (n) {
+    case 1: return rows.template operator()<1>();
+    case 2: return rows.template operator()<2>();
+    case 3: return rows.template operator()<3>();
+    case 4: return rows.template operator()<4>();
+    default: return 0;
+    }
+}
+
 // N rows at a time. Their addresses are worked out here, never kept in memory: a load of one right
 // after it was stored would wait behind every store still on its way to the window's image.
 #if defined(__SSE2__)
@@ -253,14 +264,7 @@ template <int N> int WidenSse2Rows(uchar* first, qsizetype stride, int col, cons
 }
 
 int WidenSse2(uchar* first, qsizetype stride, int n, int col, const TColor32* s, int whole, int scale) {
-    // A picture row covers `scale` screen rows, and only 1, 2 and 4 are widened here.
-    switch (n) {
-    case 1: return WidenSse2Rows<1>(first, stride, col, s, whole, scale);
-    case 2: return WidenSse2Rows<2>(first, stride, col, s, whole, scale);
-    case 3: return WidenSse2Rows<3>(first, stride, col, s, whole, scale);
-    case 4: return WidenSse2Rows<4>(first, stride, col, s, whole, scale);
-    default: return 0;
-    }
+    return ForRowCount(n, [&]<int N>() { return WidenSse2Rows<N>(first, stride, col, s, whole, scale); });
 }
 #endif
 
@@ -311,13 +315,7 @@ template <int N> __attribute__((target("avx2"))) int WidenAvx2Rows(uchar* first,
 }
 
 __attribute__((target("avx2"))) int WidenAvx2(uchar* first, qsizetype stride, int n, int col, const TColor32* s, int whole, int scale) {
-    switch (n) {
-    case 1: return WidenAvx2Rows<1>(first, stride, col, s, whole, scale);
-    case 2: return WidenAvx2Rows<2>(first, stride, col, s, whole, scale);
-    case 3: return WidenAvx2Rows<3>(first, stride, col, s, whole, scale);
-    case 4: return WidenAvx2Rows<4>(first, stride, col, s, whole, scale);
-    default: return 0;
-    }
+    return ForRowCount(n, [&]<int N>() __attribute__((target("avx2"))) { return WidenAvx2Rows<N>(first, stride, col, s, whole, scale); });
 }
 #endif
 
