@@ -53,9 +53,9 @@ namespace {
 using namespace ips_search;
 
 constexpr uint32_t BottomDropMargin = 8;
-// Stretches are crossed at once from this length: drawn tiles are full of short ones, and a jump over 4
+// Stretches are crossed at once from this length: drawn tiles are full of short ones, and a jump over 3
 // bytes costs less than stepping them.
-constexpr size_t MinJump = 4;
+constexpr size_t MinJump = 3;
 constexpr uint32_t LimitMargin = 64;
 // Groups coast once this many are open.
 constexpr size_t CoastFrom = 32;
@@ -455,7 +455,9 @@ private:
         std::array<uint32_t, 2> openedValue{};
         constexpr uint32_t Merged = 0x100;  // into an open bottom of its value
         size_t nOpened = 0;
-        if (canOpen) {
+        // Not at a byte left as it was, but near the "EOF" offset: there a bottom shows what is already
+        // there, and opening it at the first changed byte it shows at costs the same and is shorter.
+        if (canOpen && (Must(i) || NearEOF(i, i + 2))) {
             openedValue[nOpened] = e;
             opened[nOpened++].Offer(TopNone, gc + Cost(8) + 1, Link(g, BottomOpened));
         }
