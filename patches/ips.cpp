@@ -94,7 +94,7 @@ TRuns SearchZones(const TRuns& runs, std::span<const uint8_t> edited, size_t fro
     constexpr size_t Reach = IPSMaxRecordLength + 8, EOFReach = 64, LookForGap = 4096;
     const size_t first = runs[from].first, last = runs[to - 1].second;
     std::vector<std::pair<size_t, size_t>> spans;  // of bytes
-    auto add = [&](size_t lo, size_t hi) {
+    auto add = [&](size_t lo, size_t hi) __attribute__((always_inline)) {
         lo = std::max(lo, first), hi = std::min(hi, last);
         if (!spans.empty() && lo <= spans.back().second)
             spans.back().second = std::max(spans.back().second, hi);
