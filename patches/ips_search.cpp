@@ -29,7 +29,7 @@
 // costs no more. Apart from the record-length limit, and two bottoms showing side by side in a gap of a
 // long changed stretch (see VariedJumpLength), this finds the cheapest two-layer patch.
 //
-// Five things keep it fast on large files without making the result larger:
+// Six things keep it fast on large files without making the result larger:
 // - Changed bytes are grouped into clusters; an unchanged gap of 32 or more bytes in which every value
 //   leaves at least 3 other bytes separates clusters, which are solved one by one. Across such a gap no
 //   record pays: a plain record split in two saves the gap's length less 5, and a bottom record split in
@@ -46,6 +46,9 @@
 // - The past that every live state's way back passes through is settled every few hundred steps (see
 //   TryCommit): its records are found then and its links dropped, so memory follows the states' lag
 //   rather than the cluster's length.
+// - A cluster with few bottom groups open at a time, as most are, first gets the lean search (see LeanRun):
+//   the same search without record lengths, each state one number. A long cluster whose records then
+//   pass the length limit goes to the full search.
 // None of these is applied near the offset that reads as "EOF", where records must start one byte early.
 
 namespace {
@@ -70,8 +73,8 @@ using TFound = TIPSFound;
 
 class TClusterSolver {
 public:
-    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited, size_t coastFrom, size_t commitEvery)
-        : clean_(clean), edited_(edited), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]), coastFrom_(coastFrom),
+    TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited, size_t coastFrom, size_t commitEvery, bool lean)
+        : clean_(clean), edited_(edited), lean_(lean ? std::make_unique<TLean[]>(2) : nullptr), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]), coastFrom_(coastFrom),
           commitEvery_(commitEvery) {}
 
     // Appends the records for [lo, hi): bottom layer to 'bottom', top layer to 'top'.
@@ -84,9 +87,10 @@ public:
         // Commits put what they settle straight into the lists, after what the caller had there.
         committed_ = {&top, &bottom};
         kept_ = {top.size(), bottom.size()};
+        const bool lean = lean_ && !NearEOF(lo, hi);
         if (hi - lo <= IPSMaxRecordLength) {
-            Run(lo, hi, Mode::Short);
-        } else {
+            if (!lean || !LeanRun(lo, hi)) Run(lo, hi, Mode::Short);
+        } else if (!lean || !LeanRun(lo, hi) || !Fits()) {
             Run(lo, hi, Mode::Unlimited);
             if (!Fits()) Run(lo, hi, Mode::Limited);
         }
@@ -97,13 +101,15 @@ public:
     }
 
     size_t MostKept() const { return mostKept_; }
+    size_t LeanSolved() const { return leanSolved_; }
 
 private:
     // Short: no record can reach the limit. Unlimited: records may be longer (lengths only break ties).
     // Limited: records keep to the limit in a cluster where they could pass it.
     enum class Mode { Short, Unlimited, Limited };
 
-    void Run(size_t lo, size_t hi, Mode mode) {
+    // A run starts with nothing kept and nothing settled.
+    void Begin(Mode mode) {
         mode_ = mode;
         limit_ = mode == Mode::Unlimited ? UnlimitedLength : IPSMaxRecordLength;
         chunk_ = chunkUsed_ = 0;
@@ -117,6 +123,12 @@ private:
         coasted_ = false;
         coast_.Clear();
         nextSeq_ = 0;
+        noStretchJumpBefore_ = noVariedJumpBefore_ = 0;
+        leanRun_ = false;
+    }
+
+    void Run(size_t lo, size_t hi, Mode mode) {
+        Begin(mode);
         // Before lo: nothing open.
         cur_->Groups = 0;
         cur_->Longest = 0;
@@ -124,7 +136,6 @@ private:
         cur_->Key[TopNone] = bestKey_ = 0;
         cur_->Key[TopPlain] = cur_->Key[TopRLE] = NoState;
         bestSlot_ = TopNone;
-        noStretchJumpBefore_ = noVariedJumpBefore_ = 0;
         size_t shortened = lo;
         for (size_t i = lo; i < hi;) {
             if (mode == Mode::Unlimited && i - shortened >= UnlimitedJump) {
@@ -149,6 +160,164 @@ private:
             if (steps_.size() >= nextCommit_) TryCommit();
         }
         mostKept_ = std::max(mostKept_, steps_.size());
+    }
+
+    // The lean search of a cluster far from the "EOF" offset: the same steps, jumps and settling as a run
+    // without the length limit, but lengths are not counted at all, and each state is one number, its cost
+    // above the link that reached it (see TLean). A state's cheapest way is then one comparison, and which
+    // of two equally cheap ways stays is decided by the link alone: the patch may differ from the full
+    // search's in which equally cheap records it holds, never in its size. In a short cluster no record
+    // can reach the limit; in a longer one the caller checks that none did (see Solve). Without coasting,
+    // many groups would cost more here than there: a cluster that opens more than LeanGroups groups is
+    // left to the full search. Returns whether the cluster was solved.
+    bool LeanRun(size_t lo, size_t hi) {
+        Begin(Mode::Short);
+        leanRun_ = true;
+        TLean* from = &lean_[0];
+        TLean* to = &lean_[1];
+        from->Bare = {TopNone, LeanNone | TopPlain, LeanNone | TopRLE};
+        from->Groups = 0;
+        from->Best = from->Bare[TopNone], from->MinPlain = from->Bare[TopPlain], from->MinRLE = from->Bare[TopRLE];
+        for (size_t i = lo; i < hi;) {
+            size_t jump = JumpLength(i, lo, hi);
+            const bool varied = jump == 0 && (jump = VariedJumpLength(i, lo, hi)) > 0;
+            if (varied) {
+                LeanPlainJump(*from, *to, i, jump);
+                i += jump;
+            } else if (jump > 0) {
+                LeanJump(*from, *to, i, jump);
+                i += jump;
+            } else {
+                if (from->Groups + 1 > LeanGroups) return false;
+                LeanByte(*from, *to, i);
+                ++i;
+            }
+            std::swap(from, to);
+            if (steps_.size() >= nextCommit_) {
+                live_.clear();
+                from->ForEach([&](uint32_t slot, int64_t) { live_.push_back(slot); });
+                TrySettle();
+            }
+        }
+        mostKept_ = std::max(mostKept_, steps_.size());
+        bestSlot_ = static_cast<uint32_t>(from->Best & LinkBits);
+        ++leanSolved_;
+        return true;
+    }
+
+    // A state of the lean search: its cost above the link that reached it (see Link), so that the
+    // cheaper of two is the smaller, and of equally cheap ones the one with the smaller link. A layer keeps
+    // each state with its own slot in place of its link: what the next step's links name it by.
+    static constexpr int64_t LeanNone = int64_t{1} << 60, LinkBits = 0xFFFF, LeanByteCost = int64_t{1} << 16;
+    static int64_t LeanCost(int64_t w) { return w & ~LinkBits; }
+    static int64_t Opening(int64_t w, uint32_t opened) { return w | Link(0, opened); }
+    static constexpr size_t LeanGroups = CoastFrom;
+    struct TLean {
+        std::array<int64_t, 3> Bare;  // the tops without a bottom
+        uint32_t Groups = 0;
+        std::array<std::array<int64_t, 3>, LeanGroups> Tops;  // over the bottom of each group
+        std::array<uint8_t, LeanGroups> Value;
+        // The cheapest state, and the cheapest plain and RLE tops over any bottom or none.
+        int64_t Best, MinPlain, MinRLE;
+        // f(slot, state) for every state there is.
+        template <class F>
+        void ForEach(F&& f) const {
+            for (uint32_t t = TopNone; t <= TopRLE; ++t)
+                if (Bare[t] < LeanNone) f(t, Bare[t]);
+            for (uint32_t k = 0; k < Groups; ++k)
+                for (uint32_t t = TopNone; t <= TopRLE; ++t)
+                    if (Tops[k][t] < LeanNone) f(static_cast<uint32_t>(GroupSlot(k)) + t, Tops[k][t]);
+        }
+    };
+
+    // A step of the lean search: its tops without a bottom, then its groups, each kept when a state of it
+    // costs less than 8 above the same top without a bottom (see Pruning). Writes the links and keeps the
+    // layer's cheapest states.
+    class TLeanWriter {
+    public:
+        [[gnu::always_inline]] TLeanWriter(TClusterSolver& s, TLean& to, size_t pos, size_t len, uint32_t maxGroups, const std::array<int64_t, 3>& bare)
+            : solver_(s), to_(to) {
+            links_ = s.Links(GroupSlot(maxGroups));
+            s.steps_.push_back({static_cast<uint32_t>(pos), static_cast<uint32_t>(len), links_});
+            for (uint32_t t = TopNone; t <= TopRLE; ++t) {
+                links_[t] = static_cast<TLink>(bare[t]);
+                to.Bare[t] = LeanCost(bare[t]) | t;
+                drop_[t] = LeanCost(bare[t]) + BottomDropMargin * LeanByteCost;
+            }
+            to.Groups = 0;
+            best_ = std::min({to.Bare[TopNone], to.Bare[TopPlain], to.Bare[TopRLE]});
+            minPlain_ = to.Bare[TopPlain], minRLE_ = to.Bare[TopRLE];
+        }
+        [[gnu::always_inline]] void Group(int64_t none, int64_t plain, int64_t rle, uint8_t value) {
+            none = none >= drop_[TopNone] ? LeanNone : none;
+            plain = plain >= drop_[TopPlain] ? LeanNone : plain;
+            rle = rle >= drop_[TopRLE] ? LeanNone : rle;
+            if (std::min({none, plain, rle}) >= LeanNone) return;
+            const uint32_t k = to_.Groups++, base = static_cast<uint32_t>(GroupSlot(k));
+            TLink* l = links_ + base;
+            l[TopNone] = static_cast<TLink>(none), l[TopPlain] = static_cast<TLink>(plain), l[TopRLE] = static_cast<TLink>(rle);
+            none = LeanCost(none) | (base + TopNone), plain = LeanCost(plain) | (base + TopPlain), rle = LeanCost(rle) | (base + TopRLE);
+            to_.Tops[k] = {none, plain, rle};
+            to_.Value[k] = value;
+            best_ = std::min({best_, none, plain, rle});
+            minPlain_ = std::min(minPlain_, plain), minRLE_ = std::min(minRLE_, rle);
+        }
+        [[gnu::always_inline]] ~TLeanWriter() {
+            to_.Best = best_, to_.MinPlain = minPlain_, to_.MinRLE = minRLE_;
+            solver_.chunkUsed_ += GroupSlot(to_.Groups);
+        }
+
+    private:
+        TClusterSolver& solver_;
+        TLean& to_;
+        TLink* links_;
+        std::array<int64_t, 3> drop_;
+        int64_t best_, minPlain_, minRLE_;
+    };
+
+    // Byte i in the lean search, as Byte.
+    void LeanByte(const TLean& from, TLean& to, size_t i) {
+        const uint8_t e = edited_[i];
+        const bool must = Must(i), sameAsPrev = i > 0 && edited_[i - 1] == e;
+        constexpr int64_t B = LeanByteCost;
+        const int64_t best = from.Best;
+        const std::array<int64_t, 3> bare{must ? LeanNone : best, std::min(from.MinPlain + B, Opening(best + 6 * B, TopOpened)),
+                                          std::min(sameAsPrev ? from.MinRLE : LeanNone, Opening(best + 8 * B, TopOpened))};
+        // A bottom of e opens where it shows, but not at a byte left as it was.
+        int64_t opened = must ? Opening(best + 8 * B, BottomOpened) : LeanNone;
+        TLeanWriter out(*this, to, i, 1, from.Groups + 1, bare);
+        for (uint32_t k = 0; k < from.Groups; ++k) {
+            const int64_t n = from.Tops[k][TopNone], p = from.Tops[k][TopPlain], r = from.Tops[k][TopRLE];
+            // The bottom goes on: shown, or under a top that goes on or opens over it.
+            const int64_t carried = std::min({n, p, r});
+            int64_t none = LeanNone;
+            if (from.Value[k] == e) none = std::min(carried, opened), opened = LeanNone;
+            out.Group(none, std::min(p + B, Opening(carried + 6 * B, TopOpened)), std::min(sameAsPrev ? r : LeanNone, Opening(carried + 8 * B, TopOpened)),
+                      from.Value[k]);
+        }
+        if (opened < LeanNone) out.Group(opened, LeanNone, LeanNone, e);
+    }
+
+    // Crosses a stretch as Jump does.
+    void LeanJump(const TLean& from, TLean& to, size_t i, size_t len) {
+        const uint8_t v = edited_[i];
+        const bool must = Must(i);
+        const int64_t m = static_cast<int64_t>(len) * LeanByteCost;
+        // Tops go on with their bottom closed, or everything closes.
+        std::array<int64_t, 3> bare{must ? LeanNone : from.Best, from.MinPlain + m, from.MinRLE};
+        TLeanWriter out(*this, to, i, len, from.Groups, bare);
+        for (uint32_t k = 0; k < from.Groups; ++k) {
+            const int64_t n = from.Tops[k][TopNone], p = from.Tops[k][TopPlain], r = from.Tops[k][TopRLE];
+            // Or the top closes (or was closed), and the bottom shows.
+            out.Group(from.Value[k] == v ? std::min({n, p, r}) : LeanNone, p + m, r, from.Value[k]);
+        }
+    }
+
+    // Crosses changed bytes as PlainJump does: only plain tops go on.
+    void LeanPlainJump(const TLean& from, TLean& to, size_t i, size_t len) {
+        const int64_t m = static_cast<int64_t>(len) * LeanByteCost;
+        TLeanWriter out(*this, to, i, len, from.Groups, {LeanNone, from.MinPlain + m, LeanNone});
+        for (uint32_t k = 0; k < from.Groups; ++k) out.Group(LeanNone, from.Tops[k][TopPlain] + m, LeanNone, from.Value[k]);
     }
 
     // Without a limit, lengths only break ties: every so often they are made shorter by the distance
@@ -182,6 +351,8 @@ private:
     // is a choice. The room a jump has at position i, 0 for none. In a short cluster no record open at i
     // is longer than the way from lo, which spares the steps counting lengths.
     size_t JumpRoom(size_t i, size_t lo) const {
+        // The lean search counts no lengths, and jumps as far as a stretch goes.
+        if (leanRun_) return hi_;
         const uint32_t longest = mode_ == Mode::Short ? static_cast<uint32_t>(i - lo) : cur_->Longest;
         if (longest + LimitMargin + MinJump + 1 >= limit_) return 0;
         const size_t room = limit_ - LimitMargin - longest;
@@ -260,7 +431,15 @@ private:
         const size_t room = JumpRoom(i, lo);
         if (room == 0) return 0;
         const size_t limit = std::min(hi, i + room + 1);
-        size_t end = StretchEnd(i, limit, edited_[i], Must(i));
+        const uint8_t v = edited_[i];
+        const bool must = Must(i);
+        // Most stretches are too short to cross, which their next few bytes tell.
+        for (size_t k = i + 1; k <= i + MinJump; ++k)
+            if (k >= limit || edited_[k] != v || Must(k) != must) {
+                if (k < limit) noStretchJumpBefore_ = k;
+                return 0;
+            }
+        size_t end = StretchEnd(i, limit, v, must);
         if (NearEOF(i, end)) {
             if (i + 3 + MinJump + 1 >= IPSEOFOffset) return 0;
             end = IPSEOFOffset - 3;
@@ -759,8 +938,6 @@ private:
     // finding that out would take walking back more than twice the steps kept (hundreds of bottoms, each
     // open for thousands of bytes), the steps are kept and the next try waits twice as long.
     void TryCommit() {
-        mostKept_ = std::max(mostKept_, steps_.size());
-        const size_t last = steps_.size() - 1;
         live_.clear();
         const TLayer& l = *cur_;
         for (uint32_t s = 0; s < GroupSlot(l.Groups); ++s)
@@ -770,6 +947,13 @@ private:
             live_.push_back(ref + TopPlain);
             if (CostOf(coast_.PlainAt(k)) < rleBelow_) live_.push_back(ref + TopRLE);
         }
+        TrySettle();
+    }
+
+    // Settles what the live states (in live_) agree on, when that can be found in time.
+    void TrySettle() {
+        mostKept_ = std::max(mostKept_, steps_.size());
+        const size_t last = steps_.size() - 1;
         if (coasted_ ? Settle<true>(last) : Settle<false>(last)) {
             nextCommit_ = steps_.size() + commitEvery_;
         } else {
@@ -859,6 +1043,9 @@ private:
     }
 
     std::span<const uint8_t> clean_, edited_;
+    // The lean search's last step and this one (see LeanRun); none when it is not used.
+    std::unique_ptr<TLean[]> lean_;
+    bool leanRun_ = false;  // the run is the lean search's
     Mode mode_ = Mode::Short;
     uint32_t limit_ = IPSMaxRecordLength;  // the longest record the run lets go on
     size_t hi_ = 0;
@@ -890,6 +1077,7 @@ private:
     bool committedFit_ = true;  // every record committed keeps to the limit
     size_t nextCommit_ = 0;     // steps kept when the next commit is tried
     size_t mostKept_ = 0;
+    size_t leanSolved_ = 0;  // clusters the lean search solved (a long one may still go to the full search)
     std::vector<uint32_t> live_, path_;
     // Groups that coast, and the cost below which theirs have an RLE top. Groups are ordered in the
     // layer's slots by when they opened.
@@ -908,14 +1096,16 @@ class TIPSClusterSearch::TSolver : public TClusterSolver {
     using TClusterSolver::TClusterSolver;  // inherited constructors keep the base's access
 };
 
-TIPSClusterSearch::TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast, TCommitWhen commit)
+TIPSClusterSearch::TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast, TCommitWhen commit,
+                                     TLeanWhen lean)
     : solver_(std::make_unique<TSolver>(clean, edited,
                                         coast == TCoastWhen::Always  ? 0
                                         : coast == TCoastWhen::Never ? std::numeric_limits<size_t>::max()
                                                                      : CoastFrom,
                                         commit == TCommitWhen::Often  ? OftenCommitEvery
                                         : commit == TCommitWhen::Never ? std::numeric_limits<size_t>::max()
-                                                                       : CommitEvery)) {}
+                                                                       : CommitEvery,
+                                        lean == TLeanWhen::ShortClusters)) {}
 TIPSClusterSearch::~TIPSClusterSearch() = default;
 
 void TIPSClusterSearch::Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top) {
@@ -923,3 +1113,4 @@ void TIPSClusterSearch::Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bott
 }
 
 size_t TIPSClusterSearch::MostStepsKept() const { return solver_->MostKept(); }
+size_t TIPSClusterSearch::LeanSolved() const { return solver_->LeanSolved(); }

@@ -23,13 +23,18 @@ public:
     // When the search settles the past that all its states agree on, dropping what it kept of it: every
     // few thousand steps, every few, or never. Settling changes nothing found either.
     enum class TCommitWhen { Usually, Often, Never };
+    // Whether short clusters get the lean search (see ips_search.cpp), which finds patches of the same size
+    // as the full search, perhaps with other records of equal cost. Tests compare the two.
+    enum class TLeanWhen { ShortClusters, Never };
     TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast = TCoastWhen::ManyGroups,
-                      TCommitWhen commit = TCommitWhen::Usually);
+                      TCommitWhen commit = TCommitWhen::Usually, TLeanWhen lean = TLeanWhen::ShortClusters);
     ~TIPSClusterSearch();
     // Appends the records for [lo, hi) in order: bottom layer to 'bottom', top layer to 'top'.
     void Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top);
     // The most steps the searches so far kept at once: what their memory follows.
     size_t MostStepsKept() const;
+    // How many of the searches so far the lean search finished.
+    size_t LeanSolved() const;
 
 private:
     class TSolver;

@@ -408,7 +408,8 @@ TEST(IPS, CoastingAndSettlingChangeNothingFound) {
         When coast;
         Commit commit;
     };
-    // The first is the reference: every group stepped, every step kept.
+    // The first is the reference: every group stepped, every step kept. All take the full search, which is
+    // the one that coasts.
     const Way ways[] = {{When::Never, Commit::Never},  {When::ManyGroups, Commit::Usually}, {When::Always, Commit::Never},
                         {When::Never, Commit::Often}, {When::Always, Commit::Often},       {When::ManyGroups, Commit::Often}};
     constexpr size_t n = std::size(ways);
@@ -421,7 +422,7 @@ TEST(IPS, CoastingAndSettlingChangeNothingFound) {
             std::vector<TIPSFound> found[n][2];
             size_t kept[n];
             for (size_t w = 0; w < n; ++w) {
-                TIPSClusterSearch search(clean, edited, ways[w].coast, ways[w].commit);
+                TIPSClusterSearch search(clean, edited, ways[w].coast, ways[w].commit, TIPSClusterSearch::TLeanWhen::Never);
                 search.Solve(0, edited.size(), found[w][0], found[w][1]);
                 kept[w] = search.MostStepsKept();
             }
@@ -437,6 +438,50 @@ TEST(IPS, CoastingAndSettlingChangeNothingFound) {
                 }
             }
         }
+}
+
+// The lean search, which short and long clusters get first, may pick other records of equal cost than
+// the full search, but never costlier ones, and what it finds makes the edited file.
+TEST(IPS, TheLeanSearchFindsPatchesAsCheapAsTheFullOne) {
+    struct Case {
+        size_t cleanSize, editedSize;
+        const THeavy* hack;  // none: light edits
+        uint32_t seeds;
+    };
+    const Case cases[] = {{200000, 200000, &LargeHack, 2}, {180000, 230000, &LargeHack, 1}, {3000, 3000, &SmallHack, 150},
+                          {2500, 3200, &SmallHack, 100},  {3200, 2500, &SmallHack, 100},   {6000, 6000, nullptr, 100}};
+    auto cost = [](const std::vector<TIPSFound>& bottom, const std::vector<TIPSFound>& top) {
+        size_t c = 8 * bottom.size();
+        for (const TIPSFound& r : top) c += r.RLE ? 8 : 5 + r.Length;
+        return c;
+    };
+    size_t lean = 0, searches = 0;
+    for (const Case& c : cases)
+        for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
+            SCOPED_TRACE("size " + std::to_string(c.cleanSize) + " seed " + std::to_string(seed));
+            const Bytes clean = Varied(c.cleanSize, seed);
+            const Bytes edited = c.hack ? HeavyEdit(clean, seed * 7877u, c.editedSize, *c.hack) : Edit(clean, seed * 7877u, c.editedSize);
+            std::vector<TIPSFound> found[2][2];
+            for (int way = 0; way < 2; ++way) {
+                TIPSClusterSearch search(clean, edited, TIPSClusterSearch::TCoastWhen::ManyGroups, TIPSClusterSearch::TCommitWhen::Usually,
+                                         way == 0 ? TIPSClusterSearch::TLeanWhen::Never : TIPSClusterSearch::TLeanWhen::ShortClusters);
+                search.Solve(0, edited.size(), found[way][0], found[way][1]);
+                if (way == 1) lean += search.LeanSolved(), ++searches;
+            }
+            EXPECT_EQ(cost(found[1][0], found[1][1]), cost(found[0][0], found[0][1]));
+            // The bottom layer, then the top, over the clean file.
+            Bytes made = clean;
+            made.resize(edited.size());
+            for (int layer = 0; layer < 2; ++layer)
+                for (const TIPSFound& r : found[1][layer]) {
+                    ASSERT_LE(r.Offset + r.Length, made.size());
+                    ASSERT_LE(r.Length, IPSMaxRecordLength);
+                    for (size_t i = r.Offset; i < r.Offset + r.Length; ++i) made[i] = r.RLE ? r.Value : edited[i];
+                }
+            EXPECT_EQ(made, edited);
+        }
+    // Most of these are the lean search's; a few open too many bottoms for it.
+    EXPECT_GT(lean, searches * 3 / 4);
 }
 
 // A byte left as it was amid rewritten ones is crossed with them only where closing the plain record over
