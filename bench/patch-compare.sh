@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times whole patch-creating processes, quillborn-cli against another patcher (Flips), on the pairs that
 # patch-pairs.sh writes: the two run in turn, A B A B ..., so a machine that slows down during the call
-# slows both. Each run's CPU time (user + system) and peak memory are the kernel's accounting of the
-# finished child, as /usr/bin/time -v reports them. Printed: the medians, the median of the ratios of each
+# slows both. Each run's CPU time (user + system) is the kernel's accounting of the finished program; its
+# peak memory is that of a second run through /usr/bin/time. Printed: the medians, the median of the ratios of each
 # pair of runs (CPU, wall, peak), the patch sizes, and whether each patch applied with the other program
 # gives the edited file.
 #
@@ -26,18 +26,22 @@ formats = os.environ.get("FORMATS", "bps ips").split()
 if not names:
     names = sorted(os.path.basename(p)[:-6] for p in glob.glob(os.path.join(pairs, "*.clean")))
 
-def run(cmd):
-    # Through /usr/bin/time for the peak: a child of this interpreter would start with the interpreter's memory
-    # as its peak. The CPU time comes from this side, finer than time's 10 ms, and so includes time's own.
-    report = os.path.join(work, "time")
+def spawn(cmd):
     start = time.monotonic()
-    proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report] + cmd,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.monotonic() - start
-    proc.returncode = status
     if status != 0:
         sys.exit(f"failed ({status}): {' '.join(cmd)}")
+    return usage, wall
+
+def run(cmd):
+    # The CPU and wall time of the program alone. The peak comes from a second run through /usr/bin/time: a
+    # child of this interpreter keeps the interpreter's memory as its peak across exec, and time's own CPU
+    # time would count with the program's.
+    usage, wall = spawn(cmd)
+    report = os.path.join(work, "time")
+    spawn(["/usr/bin/time", "-f", "%M", "-o", report] + cmd)
     return usage.ru_utime + usage.ru_stime, wall, int(open(report).read().split()[-1])
 
 def check(patch, clean, edited, apply):

@@ -179,8 +179,9 @@ private:
         from->Groups = 0;
         from->Best = from->Bare[TopNone], from->MinPlain = from->Bare[TopPlain], from->MinRLE = from->Bare[TopRLE];
         for (size_t i = lo; i < hi;) {
-            size_t jump = JumpLength(i, lo, hi);
-            const bool varied = jump == 0 && (jump = VariedJumpLength(i, lo, hi)) > 0;
+            // Most bytes start no jump, which the first tests of JumpLength and VariedJumpLength tell.
+            size_t jump = i >= noStretchJumpBefore_ && i > lo && edited_[i] == edited_[i - 1] ? JumpLength(i, lo, hi) : 0;
+            const bool varied = jump == 0 && i >= noVariedJumpBefore_ && (jump = VariedJumpLength(i, lo, hi)) > 0;
             if (varied) {
                 LeanPlainJump(*from, *to, i, jump);
                 i += jump;
