@@ -7,6 +7,7 @@
 #include "patches/ips_search.h"
 #include "rom/Errors.h"
 #include "rom/FileIO.h"
+#include "rom/Prefault.h"
 
 // ---------------------------------------------------------------- creating a patch
 
@@ -233,7 +234,16 @@ std::vector<uint8_t> CreateIPS(std::span<const uint8_t> clean, std::span<const u
     // Room for the edited file whole with a record header every 64 KiB: a patch seldom needs more, and the
     // room it does not use is never touched.
     out.reserve(len + len / 8192 + 64);
-    auto put = [&](const TIPSFound& f) { PutRecord(out, f.Offset, f.Length, f.RLE, f.Value, edited.data() + f.Offset, f.Length); };
+    // The room is mapped in ahead of the records, a few pages a call (see PrefaultPages).
+    constexpr size_t MapAhead = size_t{32} << 10;
+    size_t mapped = out.size();
+    auto put = [&](const TIPSFound& f) {
+        if (const size_t need = out.size() + f.Length + 8; need > mapped) {
+            mapped = std::min(out.capacity(), need + MapAhead);
+            if (mapped > out.size()) PrefaultPages(out.data() + out.size(), mapped - out.size());
+        }
+        PutRecord(out, f.Offset, f.Length, f.RLE, f.Value, edited.data() + f.Offset, f.Length);
+    };
     std::vector<TIPSFound> bottom, top;
     TIPSClusterSearch search(clean, edited);
     // Progress by the position reached, every 256 KiB: the search's work follows the changed bytes, which

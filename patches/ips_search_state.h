@@ -271,7 +271,8 @@ struct TChunk {
     TZeroedMemory Memory;
     TLink* Links;
     size_t Size;
-    explicit TChunk(size_t size) : Memory(size * sizeof(TLink)), Links(reinterpret_cast<TLink*>(Memory.Data())), Size(size) {}
+    // A small chunk fills up before it is reused, so its pages are mapped in at once.
+    explicit TChunk(size_t size) : Memory(size * sizeof(TLink), size == SmallChunk), Links(reinterpret_cast<TLink*>(Memory.Data())), Size(size) {}
     bool Holds(const TLink* p) const { return p >= Links && p < Links + Size; }
 };
 

@@ -18,7 +18,9 @@
 class TZeroedMemory {
 public:
     TZeroedMemory() = default;
-    explicit TZeroedMemory(size_t bytes) {
+    // mapIn: the pages of a block under 2 MiB are mapped in at once, for memory that will all be written
+    // (see rom/Prefault.h).
+    explicit TZeroedMemory(size_t bytes, bool mapIn = false) {
         if (bytes == 0) return;
 #if defined(__linux__)
         constexpr size_t Small = size_t{4} << 10, Large = size_t{2} << 20;
@@ -35,12 +37,13 @@ public:
             data_ = reinterpret_cast<uint8_t*>(start);
             ::madvise(data_, size, MADV_HUGEPAGE);
         } else {
-            void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (mapIn ? MAP_POPULATE : 0), -1, 0);
             if (p == MAP_FAILED) throw std::bad_alloc();
             data_ = static_cast<uint8_t*>(p);
         }
         size_ = size;
 #else
+        (void)mapIn;
         data_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
         if (!data_) throw std::bad_alloc();
         size_ = bytes;

@@ -8,11 +8,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "rom/Errors.h"
+#include "rom/Prefault.h"
 
 namespace {
 
@@ -131,16 +131,9 @@ TFileBytes ReadRegularFileBytes(const std::string& path, size_t maxSize) {
     TFileBytes out;
     out.Data.reset(new uint8_t[std::max<size_t>(file.Size, 1)]);
     out.Size = file.Size;
-#if defined(MADV_POPULATE_WRITE)
-    // A large buffer comes straight from the system: its pages mapped in one call rather than faulted in
-    // one by one as the read fills them (a ROM's 64 pages cost a read as much again on a virtual machine).
-    // Where the kernel cannot, the read faults them in as before.
-    if (constexpr size_t Page = 4096; file.Size >= 32 * Page) {
-        const auto at = reinterpret_cast<uintptr_t>(out.Data.get());
-        const uintptr_t first = (at + Page - 1) / Page * Page, last = (at + file.Size) / Page * Page;
-        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-    }
-#endif
+    // A large buffer comes straight from the system, and its pages would each fault as the read fills
+    // them (a ROM's 64 pages cost a read as much again on a virtual machine).
+    if (file.Size >= 128 * 1024) PrefaultPages(out.Data.get(), file.Size);
     TUnclearedBuffer buffer{out, std::max<size_t>(file.Size, 1)};
     ReadOpen(path, file, maxSize, buffer);
     return out;
