@@ -89,8 +89,13 @@ public:
         kept_ = {top.size(), bottom.size()};
         const bool lean = lean_ && !NearEOF(lo, hi);
         if (hi - lo <= IPSMaxRecordLength) {
-            if (!lean || !LeanRun(lo, hi)) Run(lo, hi, Mode::Short);
-        } else if (!lean || !LeanRun(lo, hi) || !Fits()) {
+            if (lean && LeanRun(lo, hi))
+                ++leanSolved_;
+            else
+                Run(lo, hi, Mode::Short);
+        } else if (lean && LeanRun(lo, hi) && Fits()) {
+            ++leanSolved_;
+        } else {
             Run(lo, hi, Mode::Unlimited);
             if (!Fits()) Run(lo, hi, Mode::Limited);
         }
@@ -202,7 +207,6 @@ private:
         }
         mostKept_ = std::max(mostKept_, steps_.size());
         bestSlot_ = static_cast<uint32_t>(from->Best & LinkBits);
-        ++leanSolved_;
         return true;
     }
 
@@ -1078,7 +1082,7 @@ private:
     bool committedFit_ = true;  // every record committed keeps to the limit
     size_t nextCommit_ = 0;     // steps kept when the next commit is tried
     size_t mostKept_ = 0;
-    size_t leanSolved_ = 0;  // clusters the lean search solved (a long one may still go to the full search)
+    size_t leanSolved_ = 0;  // clusters whose records the lean search found
     std::vector<uint32_t> live_, path_;
     // Groups that coast, and the cost below which theirs have an RLE top. Groups are ordered in the
     // layer's slots by when they opened.

@@ -33,7 +33,7 @@ public:
     void Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top);
     // The most steps the searches so far kept at once: what their memory follows.
     size_t MostStepsKept() const;
-    // How many of the searches so far the lean search finished.
+    // How many of the searches so far took their records from the lean search.
     size_t LeanSolved() const;
 
 private:

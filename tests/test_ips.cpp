@@ -482,6 +482,48 @@ TEST(IPS, TheLeanSearchFindsPatchesAsCheapAsTheFullOne) {
         }
     // Most of these are the lean search's; a few open too many bottoms for it.
     EXPECT_GT(lean, searches * 3 / 4);
+
+    // Where the lean search gives way to the full one: too many bottoms open at once, and a long cluster
+    // whose cheapest records, lengths aside, pass the length limit.
+    struct Handover {
+        const char* name;
+        std::function<void(Bytes& clean, Bytes& edited)> make;
+    };
+    const Handover handovers[] = {
+        {"runs of three of many values",
+         [](Bytes& c, Bytes& e) {
+             c = Varied(20000, 5);
+             e = c;
+             std::mt19937 rng(6);
+             for (size_t i = 100; i < 19900; ++i) {
+                 e[i] = i % 3 == 0 ? static_cast<uint8_t>(rng() % 48) : e[i - 1];
+                 if (e[i] == c[i]) c[i] ^= 0x80;
+             }
+         }},
+        {"a run longer than a record",
+         [](Bytes& c, Bytes& e) {
+             c = Varied(90000, 7);
+             e = c;
+             std::fill_n(e.begin() + 1000, 70000, 0x00);
+             for (size_t i = 80000; i < 80600; ++i) e[i] = static_cast<uint8_t>(c[i] + 1);
+         }},
+    };
+    for (const Handover& h : handovers) {
+        SCOPED_TRACE(h.name);
+        Bytes clean, edited;
+        h.make(clean, edited);
+        std::vector<TIPSFound> found[2][2];
+        size_t leanSolved = 0;
+        for (int way = 0; way < 2; ++way) {
+            TIPSClusterSearch search(clean, edited, TIPSClusterSearch::TCoastWhen::ManyGroups, TIPSClusterSearch::TCommitWhen::Usually,
+                                     way == 0 ? TIPSClusterSearch::TLeanWhen::Never : TIPSClusterSearch::TLeanWhen::ShortClusters);
+            search.Solve(0, edited.size(), found[way][0], found[way][1]);
+            if (way == 1) leanSolved = search.LeanSolved();
+        }
+        EXPECT_EQ(leanSolved, 0u);
+        EXPECT_EQ(cost(found[1][0], found[1][1]), cost(found[0][0], found[0][1]));
+        EXPECT_EQ(found[1][0].size(), found[0][0].size());
+    }
 }
 
 // A byte left as it was amid rewritten ones is crossed with them only where closing the plain record over
