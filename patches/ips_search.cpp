@@ -282,8 +282,17 @@ private:
 
     // Byte i in the lean search, as Byte.
     void LeanByte(const TLean& from, TLean& to, size_t i) {
+        const bool must = Must(i), sameAsPrev = i > 0 && edited_[i - 1] == edited_[i];
+        // One step for each kind of byte, so that neither is asked again for every group.
+        if (must)
+            sameAsPrev ? LeanByte<true, true>(from, to, i) : LeanByte<true, false>(from, to, i);
+        else
+            sameAsPrev ? LeanByte<false, true>(from, to, i) : LeanByte<false, false>(from, to, i);
+    }
+    // must: the byte is changed; sameAsPrev: it equals the one before.
+    template <bool must, bool sameAsPrev>
+    void LeanByte(const TLean& from, TLean& to, size_t i) {
         const uint8_t e = edited_[i];
-        const bool must = Must(i), sameAsPrev = i > 0 && edited_[i - 1] == e;
         constexpr int64_t B = LeanByteCost;
         const int64_t best = from.Best;
         const std::array<int64_t, 3> bare{must ? LeanNone : best, std::min(from.MinPlain + B, Opening(best + 6 * B, TopOpened)),
