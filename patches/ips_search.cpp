@@ -888,8 +888,13 @@ private:
     }
 
     // Room for n links, which stays where it is. A step never needs more than a small chunk holds.
-    TLink* Links(size_t n) {
-        if (chunk_ < chunks_.size() && chunkUsed_ + n > chunks_[chunk_].Size) ++chunk_, chunkUsed_ = 0;
+    [[gnu::always_inline]] TLink* Links(size_t n) {
+        if (chunk_ < chunks_.size() && chunkUsed_ + n <= chunks_[chunk_].Size) [[likely]]
+            return chunks_[chunk_].Links + chunkUsed_;
+        return NextChunk();
+    }
+    [[gnu::noinline]] TLink* NextChunk() {
+        if (chunk_ < chunks_.size()) ++chunk_, chunkUsed_ = 0;
         if (chunk_ == chunks_.size()) chunks_.push_back(TChunk(chunks_.size() < SmallChunks ? SmallChunk : LargeChunk));
         return chunks_[chunk_].Links + chunkUsed_;
     }
