@@ -74,8 +74,8 @@ using TFound = TIPSFound;
 class TClusterSolver {
 public:
     TClusterSolver(std::span<const uint8_t> clean, std::span<const uint8_t> edited, size_t coastFrom, size_t commitEvery, bool lean)
-        : clean_(clean), edited_(edited), lean_(lean ? std::make_unique<TLean[]>(2) : nullptr), layers_(std::make_unique<TLayer[]>(2)), cur_(&layers_[0]), next_(&layers_[1]), coastFrom_(coastFrom),
-          commitEvery_(commitEvery) {}
+        : clean_(clean), edited_(edited), lean_(lean ? std::make_unique<TLean[]>(2) : nullptr), layers_(std::make_unique<TLayer[]>(2)),
+          cur_(&layers_[0]), next_(&layers_[1]), coastFrom_(coastFrom), commitEvery_(commitEvery) {}
 
     // Appends the records for [lo, hi): bottom layer to 'bottom', top layer to 'top'.
     //
@@ -240,7 +240,8 @@ private:
     // layer's cheapest states.
     class TLeanWriter {
     public:
-        [[gnu::always_inline]] TLeanWriter(TClusterSolver& s, TLean& to, size_t pos, size_t len, uint32_t maxGroups, const std::array<int64_t, 3>& bare)
+        [[gnu::always_inline]] TLeanWriter(TClusterSolver& s, TLean& to, size_t pos, size_t len, uint32_t maxGroups,
+                                           const std::array<int64_t, 3>& bare)
             : solver_(s), to_(to) {
             links_ = s.Links(GroupSlot(maxGroups));
             s.steps_.push_back({static_cast<uint32_t>(pos), static_cast<uint32_t>(len), links_});
@@ -306,8 +307,8 @@ private:
             const int64_t carried = std::min({n, p, r});
             int64_t none = LeanNone;
             if (from.Value[k] == e) none = std::min(carried, opened), opened = LeanNone;
-            out.Group(none, std::min(p + B, Opening(carried + 6 * B, TopOpened)), std::min(sameAsPrev ? r : LeanNone, Opening(carried + 8 * B, TopOpened)),
-                      from.Value[k]);
+            out.Group(none, std::min(p + B, Opening(carried + 6 * B, TopOpened)),
+                      std::min(sameAsPrev ? r : LeanNone, Opening(carried + 8 * B, TopOpened)), from.Value[k]);
         }
         if (opened < LeanNone) out.Group(opened, LeanNone, LeanNone, e);
     }
