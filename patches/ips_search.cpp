@@ -1125,7 +1125,7 @@ TIPSClusterSearch::TIPSClusterSearch(std::span<const uint8_t> clean, std::span<c
                                         commit == TCommitWhen::Often  ? OftenCommitEvery
                                         : commit == TCommitWhen::Never ? std::numeric_limits<size_t>::max()
                                                                        : CommitEvery,
-                                        lean == TLeanWhen::ShortClusters)) {}
+                                        lean == TLeanWhen::FewGroups)) {}
 TIPSClusterSearch::~TIPSClusterSearch() = default;
 
 void TIPSClusterSearch::Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top) {

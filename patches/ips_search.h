@@ -23,11 +23,12 @@ public:
     // When the search settles the past that all its states agree on, dropping what it kept of it: every
     // few thousand steps, every few, or never. Settling changes nothing found either.
     enum class TCommitWhen { Usually, Often, Never };
-    // Whether short clusters get the lean search (see ips_search.cpp), which finds patches of the same size
-    // as the full search, perhaps with other records of equal cost. Tests compare the two.
-    enum class TLeanWhen { ShortClusters, Never };
+    // Whether clusters with few bottom groups open at a time get the lean search first (see ips_search.cpp),
+    // which finds patches of the same size as the full search, perhaps with other records of equal cost.
+    // Tests compare the two.
+    enum class TLeanWhen { FewGroups, Never };
     TIPSClusterSearch(std::span<const uint8_t> clean, std::span<const uint8_t> edited, TCoastWhen coast = TCoastWhen::ManyGroups,
-                      TCommitWhen commit = TCommitWhen::Usually, TLeanWhen lean = TLeanWhen::ShortClusters);
+                      TCommitWhen commit = TCommitWhen::Usually, TLeanWhen lean = TLeanWhen::FewGroups);
     ~TIPSClusterSearch();
     // Appends the records for [lo, hi) in order: bottom layer to 'bottom', top layer to 'top'.
     void Solve(size_t lo, size_t hi, std::vector<TIPSFound>& bottom, std::vector<TIPSFound>& top);

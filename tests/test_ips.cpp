@@ -440,7 +440,7 @@ TEST(IPS, CoastingAndSettlingChangeNothingFound) {
         }
 }
 
-// The lean search, which short and long clusters get first, may pick other records of equal cost than
+// The lean search, which clusters with few bottoms open get first, may pick other records of equal cost than
 // the full search, but never costlier ones, and what it finds makes the edited file.
 TEST(IPS, TheLeanSearchFindsPatchesAsCheapAsTheFullOne) {
     struct Case {
@@ -455,6 +455,18 @@ TEST(IPS, TheLeanSearchFindsPatchesAsCheapAsTheFullOne) {
         for (const TIPSFound& r : top) c += r.RLE ? 8 : 5 + r.Length;
         return c;
     };
+    // found[0]: the full search's bottom and top layers, found[1]: the lean one's. Returns how many clusters
+    // the lean search solved.
+    auto solveBothWays = [](const Bytes& clean, const Bytes& edited, std::vector<TIPSFound> (&found)[2][2]) {
+        size_t leanSolved = 0;
+        for (const auto lean : {TIPSClusterSearch::TLeanWhen::Never, TIPSClusterSearch::TLeanWhen::FewGroups}) {
+            TIPSClusterSearch search(clean, edited, TIPSClusterSearch::TCoastWhen::ManyGroups, TIPSClusterSearch::TCommitWhen::Usually, lean);
+            auto& way = found[lean == TIPSClusterSearch::TLeanWhen::FewGroups];
+            search.Solve(0, edited.size(), way[0], way[1]);
+            leanSolved = search.LeanSolved();
+        }
+        return leanSolved;
+    };
     size_t lean = 0, searches = 0;
     for (const Case& c : cases)
         for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
@@ -462,12 +474,7 @@ TEST(IPS, TheLeanSearchFindsPatchesAsCheapAsTheFullOne) {
             const Bytes clean = Varied(c.cleanSize, seed);
             const Bytes edited = c.hack ? HeavyEdit(clean, seed * 7877u, c.editedSize, *c.hack) : Edit(clean, seed * 7877u, c.editedSize);
             std::vector<TIPSFound> found[2][2];
-            for (int way = 0; way < 2; ++way) {
-                TIPSClusterSearch search(clean, edited, TIPSClusterSearch::TCoastWhen::ManyGroups, TIPSClusterSearch::TCommitWhen::Usually,
-                                         way == 0 ? TIPSClusterSearch::TLeanWhen::Never : TIPSClusterSearch::TLeanWhen::ShortClusters);
-                search.Solve(0, edited.size(), found[way][0], found[way][1]);
-                if (way == 1) lean += search.LeanSolved(), ++searches;
-            }
+            lean += solveBothWays(clean, edited, found), ++searches;
             EXPECT_EQ(cost(found[1][0], found[1][1]), cost(found[0][0], found[0][1]));
             // The bottom layer, then the top, over the clean file.
             Bytes made = clean;
@@ -513,14 +520,7 @@ TEST(IPS, TheLeanSearchFindsPatchesAsCheapAsTheFullOne) {
         Bytes clean, edited;
         h.make(clean, edited);
         std::vector<TIPSFound> found[2][2];
-        size_t leanSolved = 0;
-        for (int way = 0; way < 2; ++way) {
-            TIPSClusterSearch search(clean, edited, TIPSClusterSearch::TCoastWhen::ManyGroups, TIPSClusterSearch::TCommitWhen::Usually,
-                                     way == 0 ? TIPSClusterSearch::TLeanWhen::Never : TIPSClusterSearch::TLeanWhen::ShortClusters);
-            search.Solve(0, edited.size(), found[way][0], found[way][1]);
-            if (way == 1) leanSolved = search.LeanSolved();
-        }
-        EXPECT_EQ(leanSolved, 0u);
+        EXPECT_EQ(solveBothWays(clean, edited, found), 0u);
         EXPECT_EQ(cost(found[1][0], found[1][1]), cost(found[0][0], found[0][1]));
         EXPECT_EQ(found[1][0].size(), found[0][0].size());
     }
